@@ -1,0 +1,73 @@
+#pragma once
+#include <cstdint>
+
+namespace lumo::app {
+
+// Calendar fields of a local time, millisecond resolution.
+struct LocalTime {
+    int year = 1970, month = 1, day = 1;
+    int hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+
+// Milliseconds since 1970-01-01 00:00:00.000 *local* time (UTC shifted by the zone
+// offset in force) split into calendar fields. Works for any value, negative included.
+LocalTime splitLocalMs(std::int64_t localMs);
+
+// Time source of the whole program. Everything that waits, spins or time-stamps goes
+// through it, so tests and the simulated configurator can share a virtual clock.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Monotonic milliseconds for time budgets and time-outs.
+    virtual std::int64_t tickMs() = 0;
+    // High-resolution counter; false when the counter cannot be read.
+    virtual bool queryCounter(std::int64_t& value) = 0;
+    // Counts per second of queryCounter.
+    virtual std::int64_t counterFrequency() = 0;
+    virtual void sleepMs(std::int64_t ms) = 0;
+    // Local wall-clock time in ms (see splitLocalMs).
+    virtual std::int64_t localTimeMs() = 0;
+};
+
+// The operating system's clocks.
+class SystemClock final : public Clock {
+public:
+    std::int64_t tickMs() override;
+    bool queryCounter(std::int64_t& value) override;
+    std::int64_t counterFrequency() override;
+    void sleepMs(std::int64_t ms) override;
+    std::int64_t localTimeMs() override;
+};
+
+// Deterministic clock for tests, benchmarks of logic and the simulator. Time is kept
+// in microseconds and only moves when asked: by sleepMs, by advanceUs, and by a small
+// automatic step on every query, so that loops spinning on the clock always end.
+class VirtualClock final : public Clock {
+public:
+    explicit VirtualClock(std::int64_t autoStepUs = 10) : m_autoStepUs(autoStepUs) {}
+
+    std::int64_t tickMs() override;
+    bool queryCounter(std::int64_t& value) override;
+    std::int64_t counterFrequency() override { return 1'000'000; }
+    void sleepMs(std::int64_t ms) override { m_nowUs += ms * 1000; }
+    std::int64_t localTimeMs() override { return m_localBaseMs + m_nowUs / 1000; }
+
+    std::int64_t nowUs() const { return m_nowUs; }
+    void advanceUs(std::int64_t us) { m_nowUs += us; }
+    void setAutoStepUs(std::int64_t us) { m_autoStepUs = us; }
+    // Local time (ms, see splitLocalMs) that corresponds to virtual time 0.
+    void setLocalBaseMs(std::int64_t ms) { m_localBaseMs = ms; }
+    void setCounterAvailable(bool available) { m_counterAvailable = available; }
+
+private:
+    std::int64_t m_nowUs = 0;
+    std::int64_t m_autoStepUs;
+    std::int64_t m_localBaseMs = 0;
+    bool m_counterAvailable = true;
+};
+
+// Spins for ticks x 10 ns (100 000 ticks = 1 ms) on the high-resolution counter, or on
+// the millisecond tick when the counter cannot be read. Never yields to the event loop.
+void BusyWait(Clock& clock, std::int64_t ticks);
+
+} // namespace lumo::app

@@ -1,0 +1,85 @@
+#include "app/NameTables.h"
+
+#include "app/FileError.h"
+
+#include <fstream>
+
+namespace lumo::app {
+
+std::optional<NameLine> parseNameLine(std::string_view line)
+{
+    const auto eq1 = line.find('=');
+    const std::string_view field1 = line.substr(0, eq1);
+    std::string_view field2;
+    if (eq1 != std::string_view::npos) {
+        field2 = line.substr(eq1 + 1);
+        field2 = field2.substr(0, field2.find('='));
+    }
+    std::uint64_t value = 0;
+    for (char c : field1) {
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return std::nullopt;
+        value = value * 16 + static_cast<unsigned>(digit);
+        if (value > 0xFFFFFFFFull) // does not fit the 32-bit number
+            return std::nullopt;
+    }
+    return NameLine{static_cast<std::uint32_t>(value), std::string(field2)};
+}
+
+std::vector<NameLine> readNameFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw FileError("Soubor " + path.string() + " nelze otevřít");
+    std::vector<NameLine> out;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (auto parsed = parseNameLine(line))
+            out.push_back(std::move(*parsed));
+    }
+    if (in.bad())
+        throw FileError("Chyba při čtení souboru " + path.string());
+    return out;
+}
+
+namespace {
+std::optional<std::filesystem::path> findFile(const std::vector<std::filesystem::path>& dirs,
+                                              const char* name)
+{
+    std::error_code ec;
+    for (const auto& dir : dirs) {
+        auto candidate = dir.empty() ? std::filesystem::path(name) : dir / name;
+        if (std::filesystem::is_regular_file(candidate, ec))
+            return candidate;
+    }
+    return std::nullopt;
+}
+} // namespace
+
+NameTables LoadNameTables(const std::vector<std::filesystem::path>& searchDirs)
+{
+    NameTables tables;
+    const auto devTypes = findFile(searchDirs, "DevTypes.txt");
+    if (!devTypes)
+        return tables;
+    for (auto& l : readNameFile(*devTypes))
+        tables.devTypes.push_back({static_cast<std::int32_t>(l.number), std::move(l.text)});
+    if (const auto extended = findFile(searchDirs, "Extended.txt")) {
+        for (auto& l : readNameFile(*extended)) {
+            tables.extendedTypes.push_back(static_cast<std::uint8_t>(l.number & 0xFF));
+            tables.extendedDescriptions.push_back(std::move(l.text));
+        }
+    }
+    return tables;
+}
+
+} // namespace lumo::app

@@ -1,0 +1,46 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace lumo::app {
+
+constexpr int kDesignDensity = 96;
+constexpr const char* kApplicationTitle = "Lumo tester";
+constexpr const char* kBuildDate = "2021/04/13";
+
+// The start-up option text: "-d VALUE" when present, else "--DPI=VALUE", else "".
+// args are the program's arguments without the program name.
+std::string readDensityOption(const std::vector<std::string>& args);
+
+// The density for an option text: empty, not a whole number, below 48 or above 600
+// give 96.
+int densityFromOption(const std::string& text);
+
+// Whether the windows are rescaled at all ("noset" turns it off, exact match).
+inline bool scalingRequested(const std::string& optionText) { return optionText != "noset"; }
+
+// value x numerator / denominator, rounded to the nearest whole number (halves away
+// from zero), computed in 64 bits; -1 when the denominator is 0.
+int MulDiv(int value, int numerator, int denominator);
+
+struct Geometry {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+
+// Geometry drawn for designDensity, rescaled to the screen's densities (horizontal for
+// left and width, vertical for top and height).
+Geometry scaleGeometry(const Geometry& g, int screenDpiX, int screenDpiY, int designDensity);
+
+// "major.minor.release.build" of the program, or "No build information available".
+std::string FileVersionText();
+// The same text for given version components; any missing or non-numeric component
+// means there is no information.
+std::string formatFileVersion(const std::vector<std::string>& components);
+
+struct BuildDate {
+    int year = 0, month = 0, day = 0;
+};
+// "2021/04/13" split at "/" into three whole numbers.
+BuildDate parseBuildDate(const std::string& text);
+
+} // namespace lumo::app

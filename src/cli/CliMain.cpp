@@ -1,0 +1,30 @@
+#include "cli/Commands.h"
+
+#include "app/Startup.h"
+
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    lumo::cli::CliContext ctx;
+    CLI::App app{"lumo-cli: headless companion of Lumo Tester (bus log, configurator link)", "lumo-cli"};
+    app.set_version_flag("--version", std::string("lumo-cli ") + lumo::app::FileVersionText());
+    app.add_flag("--simulate", ctx.simulate, "use the built-in simulated configurator");
+    app.add_option("--port", ctx.ports, "serial device to use, PATH or PATH=Description (repeatable)");
+    app.require_subcommand(0, 1);
+
+    lumo::cli::registerLinkCommands(app, ctx);
+    lumo::cli::registerLogCommands(app, ctx);
+    lumo::cli::registerMonitorCommand(app, ctx);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    }
+    if (app.get_subcommands().empty()) {
+        std::cout << app.help();
+        return 0;
+    }
+    return ctx.exitCode;
+}

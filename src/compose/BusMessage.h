@@ -1,0 +1,147 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumo::compose {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Byte positions of a bus message. Delka (byte 3) is the total length, counting byte 0
+// and the check-sum byte, which is the last one (Delka - 1).
+enum MessageByte : std::size_t {
+    posKind = 0,
+    posKomu = 1,
+    posOdkud = 2,
+    posDelka = 3,
+    posUid = 4,
+    posParams = 5,
+};
+
+constexpr std::size_t kMinMessageLength = 6;
+constexpr std::size_t kMaxMessageLength = 255;
+
+// Message kinds (byte 0).
+enum Kind : std::uint8_t {
+    kindConfig = 1,
+    kindAccept = 2,
+    kindByte = 3,
+    kindArray = 4,
+    kindQuestion = 5,
+    kindAnswer = 6,
+    kindConfigAnswer = 7,
+    kindBufferFull = 8,
+    kindRepeatNA = 9,
+    kindWait = 10,
+    kindDouble = 11,
+    kindError = 12,
+    kindLong = 13,
+    kindLine = 14,
+    kindExtended = 15,
+    kindText = 16,
+};
+
+// One message of the bus, 6 to 255 bytes, as received or composed.
+struct BusMessage {
+    Bytes bytes;
+
+    std::uint8_t kind() const { return at(posKind); }
+    std::uint8_t komu() const { return at(posKomu); }
+    std::uint8_t odkud() const { return at(posOdkud); }
+    std::uint8_t delka() const { return at(posDelka); }
+    std::uint8_t uid() const { return at(posUid); }
+    // Byte i, or 0 when the message is shorter.
+    std::uint8_t at(std::size_t i) const { return i < bytes.size() ? bytes[i] : 0; }
+};
+
+// Width and byte order of a parameter field wider than one byte.
+enum class ByteOrder { LowFirst, HighFirst };
+struct FieldWidth {
+    std::uint8_t width;
+    ByteOrder order;
+};
+constexpr FieldWidth kLongValue{4, ByteOrder::LowFirst};        // kind 13 "Value", unsigned
+constexpr FieldWidth kDoubleValue{4, ByteOrder::LowFirst};      // kind 11 "Value", IEEE single
+constexpr FieldWidth kExtendedEid{2, ByteOrder::LowFirst};      // kind 15 "EID"
+constexpr FieldWidth kExtendedWideValue{4, ByteOrder::LowFirst}; // extended value types 11, 13
+constexpr ByteOrder kExtendedCountedOrder = ByteOrder::HighFirst; // extended "name(n)" fields
+constexpr FieldWidth kCfgDevType{2, ByteOrder::HighFirst};      // cfgID "DevType"
+constexpr FieldWidth kCfgRandId{4, ByteOrder::HighFirst};       // cfgRandChangeID "RandID"
+constexpr FieldWidth kCfgLumoVarValue{2, ByteOrder::HighFirst}; // cfgWriteLumoVar "Value"
+constexpr std::size_t kCfgOpenFileModeWidth = 4;                 // text bytes, zero padded
+
+// Unsigned value of `width` bytes starting at `data`, in the given order.
+std::uint32_t readUnsigned(const std::uint8_t* data, std::size_t width, ByteOrder order);
+// The low `width` bytes of value in the given order, appended to out.
+void appendUnsigned(Bytes& out, std::uint32_t value, std::size_t width, ByteOrder order);
+
+// How a parameter field of the composer's layouts is filled.
+enum class FieldType {
+    Byte,      // one byte
+    Count,     // one byte that counts the data bytes that follow ("Délka" = n)
+    Data,      // data bytes "D0", "D1", ... (as many as the count or the length allows)
+    Wide,      // several bytes, see FieldSpec::width
+    TextZero,  // text bytes followed by one zero byte
+    TextFixed, // text bytes padded with zeros to FieldSpec::width
+    Text,      // text bytes, no terminator
+};
+
+struct FieldSpec {
+    std::string_view title;
+    FieldType type = FieldType::Byte;
+    FieldWidth width{1, ByteOrder::LowFirst};
+};
+
+// Row of the kind table: name, parameter fields from byte 5, and the Delka that the
+// composer installs (0 when it depends on the message: Config, ConfigAnswer, Extended,
+// Text).
+struct KindInfo {
+    std::uint8_t code;
+    std::string_view name;
+    std::vector<FieldSpec> params;
+    std::uint8_t length;
+};
+
+// Row of the configuration sub-command table (byte 5 of Config and ConfigAnswer):
+// fields from byte 6, and the installed length as base + data count (+ text bytes).
+// hasLayout is false for the codes that leave the previous layout in place.
+struct SubCommandInfo {
+    std::uint8_t code;
+    std::string_view name;
+    std::vector<FieldSpec> params;
+    std::uint8_t baseLength;
+    std::uint8_t defaultCount; // n of "Délka" data, 0 when there is no counted data
+    bool hasLayout = true;
+};
+
+const std::vector<KindInfo>& KindTable();                // 16 rows, codes 1..16
+const std::vector<SubCommandInfo>& SubCommandTable();    // 51 rows in code order, 255 last
+const KindInfo* FindKind(std::uint8_t code);
+const SubCommandInfo* FindSubCommand(std::uint8_t code);
+
+// Name of a kind code, "???" outside 1..16.
+std::string KindName(std::uint8_t code);
+// As KindName, but an unknown code gives "?(1F)".
+std::string KindNameOrHex(std::uint8_t code);
+// Inverse of KindName (exact, case-sensitive).
+std::optional<std::uint8_t> KindCode(std::string_view name);
+// Inverse of the sub-command table (codes 0..49 and 255).
+std::optional<std::uint8_t> SubCommandCode(std::string_view name);
+// Sub-command name, or the code as two upper-case hex digits when it has none.
+std::string SubCommandName(std::uint8_t code);
+// "quStatus" -> 1, "quData" -> 2.
+std::optional<std::uint8_t> QuestionTypeCode(std::string_view name);
+// The 51 sub-command names in code order, cfgNotSupported (255) at position 50.
+const std::vector<std::string>& SubCommandNames();
+
+// Low 8 bits of the plain sum of the given bytes (bytes 0 .. Delka-2 of a message).
+std::uint8_t MessageCheckSum(const std::uint8_t* bytes, std::size_t count);
+inline std::uint8_t MessageCheckSum(const Bytes& bytes) { return MessageCheckSum(bytes.data(), bytes.size()); }
+
+// Two upper-case hex digits.
+std::string hex2(std::uint8_t value);
+
+} // namespace lumo::compose

@@ -1,0 +1,17 @@
+#pragma once
+#include <cstdint>
+
+// Values that the program and the configurator's firmware must agree on. The simulated
+// configurator includes this header too, so both sides always speak the same bytes.
+namespace lumo::link {
+
+// Mode packet [9, 3, x]: x = kDebugGuardByte switches the configurator into its debug
+// mode (it forwards all bus traffic); 0 selects the configuration mode.
+constexpr std::uint8_t kDebugGuardByte = 0xD5;
+
+// cfgInitConfig: the two guard bytes ("Magic1", "Magic2") a bus device expects before
+// it enters its configuration mode.
+constexpr std::uint8_t kConfigMagic1 = 0x4C; // 'L'
+constexpr std::uint8_t kConfigMagic2 = 0x55; // 'U'
+
+} // namespace lumo::link
