@@ -1,0 +1,41 @@
+#pragma once
+#include "app/Clock.h"
+#include "link/FtDriver.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lumo::sim {
+class SimulatedConfigurator;
+}
+
+namespace lumo::link {
+
+// What the command line says about the device backend (both executables).
+struct BackendOptions {
+    bool simulate = false;           // --simulate
+    std::vector<std::string> ports;  // --port PATH[=Description], repeatable
+    std::string sysfsRoot = "/sys";
+    std::string devRoot = "/dev";
+    std::vector<std::string> d2xxLibraries; // empty: DefaultD2xxLibraryNames()
+};
+
+struct DriverBackend {
+    std::unique_ptr<FtDriver> driver;
+    // "simulated", "tty", "tty+d2xx" (or "d2xx" on Windows).
+    std::string name;
+    // One line for the user when the vendor library could not be loaded (empty when it
+    // was, or when it was not tried). Give it once.
+    std::string notice;
+    // The built-in configurator behind the simulated driver (owned by the driver);
+    // null for the other backends.
+    sim::SimulatedConfigurator* simulator = nullptr;
+};
+
+// --simulate: the simulated driver with one "Lumo configurator v2", its virtual bus
+// devices live on the clock. Otherwise: the kernel tty devices plus the --port paths,
+// and the vendor library when it loads. The clock must outlive the backend.
+DriverBackend SelectDriverBackend(const BackendOptions& options, app::Clock& clock);
+
+} // namespace lumo::link

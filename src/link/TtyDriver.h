@@ -1,0 +1,85 @@
+#pragma once
+#include "link/FtDriver.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace lumo::link {
+
+// One serial port the tty backend offers.
+struct TtyPort {
+    std::string path;        // device node, e.g. /dev/ttyUSB0
+    std::string description; // what the driver lists for it
+    std::uint32_t location = 0;
+    std::string sysfsDevice; // sysfs directory of the tty's device (latency file), may be empty
+};
+
+// Ports of the kernel's ftdi_sio driver under sysfsRoot (/sys/class/tty/ttyUSB*), in
+// number order. Description: the USB device's product string. Location:
+//   bits 31..24 bus number, 23..4 the port path (devpath "1.4.2" -> nibbles 1,4,2 from
+//   the top), 3..0 the interface number;
+// so a device keeps its location while it stays in the same socket.
+std::vector<TtyPort> EnumerateTtyPorts(const std::string& sysfsRoot, const std::string& devRoot = "/dev");
+
+// "--port PATH[=Description]": the path and the text after the first "=". Without a
+// description the sysfs product string is used when the path is a USB tty, otherwise
+// "Lumo configurator v2". Locations 0xFF000000 + position in the list.
+std::vector<TtyPort> PortsFromOptions(const std::vector<std::string>& options,
+                                      const std::string& sysfsRoot = "/sys");
+
+// The real hardware path on Linux: kernel tty devices, raw 8N1, poll() for the read
+// time-out, FIONREAD/TIOCOUTQ for the queues, tcflush for purge. errno maps to statuses:
+// ENOENT/ENXIO -> 2, EACCES/EBUSY -> 3, EIO/ENODEV/hang-up -> 4, unknown handle -> 1.
+class TtyDriver final : public FtDriver {
+public:
+    // sysfsRoot empty: no enumeration, only the extra ports.
+    explicit TtyDriver(std::string sysfsRoot = "/sys", std::vector<TtyPort> extraPorts = {},
+                       std::string devRoot = "/dev");
+    ~TtyDriver() override;
+
+    FtStatus listDeviceCount(std::uint32_t& count) override;
+    FtStatus listDescription(std::uint32_t index, char* buffer) override;
+    FtStatus listLocation(std::uint32_t index, std::uint32_t& location) override;
+    FtStatus openByLocation(std::uint32_t location, FtHandle& handle) override;
+    FtStatus close(FtHandle handle) override;
+    FtStatus read(FtHandle handle, std::uint8_t* buffer, std::uint32_t count, std::uint32_t& bytesRead) override;
+    FtStatus write(FtHandle handle, const std::uint8_t* buffer, std::uint32_t count,
+                   std::uint32_t& bytesWritten) override;
+    FtStatus setBaudRate(FtHandle handle, std::uint32_t baud) override;
+    FtStatus setDataCharacteristics(FtHandle handle, std::uint8_t wordLength, std::uint8_t stopBits,
+                                    std::uint8_t parity) override;
+    FtStatus setFlowControl(FtHandle handle, std::uint16_t flow, std::uint8_t xon, std::uint8_t xoff) override;
+    FtStatus purge(FtHandle handle, std::uint32_t mask) override;
+    FtStatus setTimeouts(FtHandle handle, std::uint32_t readMs, std::uint32_t writeMs) override;
+    FtStatus getStatus(FtHandle handle, std::uint32_t& rxQueue, std::uint32_t& txQueue,
+                       std::uint32_t& eventStatus) override;
+    FtStatus setLatencyTimer(FtHandle handle, std::uint8_t ms) override;
+
+    // The ports of the last listDeviceCount.
+    const std::vector<TtyPort>& ports() const { return m_ports; }
+    // How the last setLatencyTimer took effect: "sysfs", "low-latency flag" or "none"
+    // (a pseudo-terminal has neither).
+    std::string lastLatencyMethod() const { return m_lastLatencyMethod; }
+
+private:
+    struct Open {
+        int fd = -1;
+        TtyPort port;
+        std::uint32_t readTimeoutMs = 0;
+        std::uint32_t writeTimeoutMs = 0;
+    };
+    Open* find(FtHandle handle);
+    FtStatus refreshPorts();
+
+    std::string m_sysfsRoot;
+    std::string m_devRoot;
+    std::vector<TtyPort> m_extraPorts;
+    std::vector<TtyPort> m_ports;
+    std::map<FtHandle, Open> m_open;
+    FtHandle m_nextHandle = 1;
+    std::string m_lastLatencyMethod = "none";
+};
+
+} // namespace lumo::link

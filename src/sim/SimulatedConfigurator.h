@@ -1,0 +1,189 @@
+#pragma once
+#include "app/Clock.h"
+#include "link/DeviceConstants.h"
+#include "sim/VirtualBusDevice.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lumo::sim {
+
+enum class SimModel {
+    ConfiguratorV2, // "Lumo configurator v2": the whole protocol, analogue input included
+    ConfiguratorV1, // "Lumo configurator": no analogue input (packets 18 and 22 answer 0)
+    RfidReader,     // "USB RFID Reader": answers no packet
+};
+inline constexpr const char* kDescriptionV2 = "Lumo configurator v2";
+inline constexpr const char* kDescriptionV1 = "Lumo configurator";
+inline constexpr const char* kDescriptionRfid = "USB RFID Reader";
+
+// How the answer to one host packet is spoilt.
+enum class FaultKind {
+    Drop,     // not sent at all
+    Delay,    // sent delayMs later
+    Corrupt,  // byte byteIndex of the answer XOR xorMask
+    CutShort, // only the first keepBytes bytes are sent
+};
+struct Fault {
+    FaultKind kind = FaultKind::Drop;
+    std::int64_t delayMs = 0;
+    std::size_t byteIndex = 0;
+    std::uint8_t xorMask = 0xFF;
+    std::size_t keepBytes = 0;
+};
+constexpr int kAnyPacket = -1;
+
+// The device at the other end of the cable: parses host packets from the byte stream the
+// host writes and answers them as a configurator's firmware does; forwards the traffic of
+// its virtual bus (response 5 + message, optionally preceded by a 26 time report).
+//
+// Flow of bus traffic: when the host owes no poll, the next queued response goes out at
+// once, unasked; after that the configurator waits for packet [8, 2] and answers each one
+// with the next queued response, or with 6 when nothing is queued (then the next traffic
+// goes out unasked again). If the host does not poll within pollTimeoutMs (say, it purged
+// the answer), the configurator stops waiting.
+//
+// Time is the shared clock's: nothing happens between calls; every host-side call first
+// brings the simulation up to the clock's present (advance()).
+class SimulatedConfigurator : private BusPort {
+public:
+    explicit SimulatedConfigurator(app::Clock& clock, SimModel model = SimModel::ConfiguratorV2);
+    ~SimulatedConfigurator() override;
+
+    // ---- Identity and contents ---------------------------------------------------------
+    // Also sets the description of the model.
+    void setModel(SimModel model);
+    SimModel model() const { return m_model; }
+    const std::string& description() const { return m_description; }
+    void setDescription(std::string text) { m_description = std::move(text); }
+
+    // Answer of packet 4 (response 10): year - 2000, month, day. Default 13.4.2021.
+    void setFirmwareDate(std::uint8_t yearByte, std::uint8_t month, std::uint8_t day);
+    // Data byte 2 (read by packet 20): bits 0-4 comparator code, 5-6 divider code.
+    // Packet 18 rewrites it. Default 0x39 (3.90625 V, 50 %), which suits the default line.
+    void setSettingsByte(std::uint8_t value) { m_data[2] = value; }
+    std::uint8_t settingsByte() const { return m_data[2]; }
+    void setDataByte(std::uint8_t address, std::uint8_t value) { m_data[address] = value; }
+    std::uint8_t dataByte(std::uint8_t address) const { return m_data[address]; }
+    // Raw bytes of response 16 (each level = byte x 0.1171875 V).
+    void setLineLevels(std::uint8_t first, std::uint8_t second, std::uint8_t third);
+    // A line of this voltage: first level = the voltage, second half of it, third 0.
+    void setLineVoltage(double volts);
+
+    std::uint8_t devId() const { return m_devId; }         // set by packet 5, default 254
+    std::uint8_t modeByte() const { return m_modeByte; }   // set by packet 9
+    bool debugMode() const;                                // forwards all traffic
+    // When on, every forwarded bus message is preceded by a 26 report with the ms since
+    // the previous one (at most 0xFFFF).
+    void setTimeReports(bool on) { m_timeReports = on; }
+    // 0: bytes move instantly (default). Otherwise each byte takes 10 bits of line time
+    // in both directions (57 600 Bd: about 174 us a byte).
+    void setLineRate(std::uint32_t baud) { m_baud = baud; }
+    void setPollTimeoutMs(std::int64_t ms) { m_pollTimeoutMs = ms; }
+    // Queued responses beyond this are dropped and a response 7 is queued once.
+    void setQueueCapacity(std::size_t n) { m_queueCapacity = n; }
+
+    // ---- Host side (the driver or the pseudo-terminal) -------------------------------
+    void advance();
+    void hostWrite(const std::uint8_t* bytes, std::size_t n);
+    std::size_t hostAvailable();                       // bytes the host can read now
+    std::size_t hostRead(std::uint8_t* destination, std::size_t max);
+    std::size_t hostTxPending();                       // host bytes still on the wire
+    void purgeToHost();                                // drops readable bytes
+    void purgeFromHost();                              // drops a half-received packet
+    bool present() const { return m_present; }
+    // Vanish: the device is gone from the list and every call on it fails; its queues are
+    // lost. Replug brings it back in its power-on state for the link (fresh queues).
+    void unplug();
+    void replug();
+
+    // ---- Scripting -------------------------------------------------------------------
+    // Raw bytes into the host-bound stream, now, past every queue.
+    void injectHostBytes(const Bytes& bytes);
+    // A message heard on the bus now (also seen by the virtual devices when valid).
+    void pushBusMessage(const Bytes& message);
+    // A whole response into the flow-controlled queue (goes out like bus traffic).
+    void queueResponse(const Bytes& response);
+    void injectCollision(const Bytes& report);   // queues [17, n, report...]
+    void injectBufferFull();                     // queues [7]
+    void injectUnknownCode(std::uint8_t code);   // raw, now
+    // Spoils the answer to the next host packet with this code (or any).
+    void failNext(const Fault& fault, int packetCode = kAnyPacket);
+    std::size_t queuedResponses() const { return m_queue.size(); }
+
+    // ---- Records -----------------------------------------------------------------------
+    const std::vector<Bytes>& hostPackets() const { return m_hostPackets; } // whole packets
+    const Bytes& hostBytes() const { return m_hostBytes; }                   // every byte
+    const std::vector<Bytes>& sentMessages() const { return m_sentMessages; } // via packet 17
+    void clearRecords();
+
+    // ---- Virtual bus ----------------------------------------------------------------
+    VirtualBusDevice& addDevice(std::unique_ptr<VirtualBusDevice> device);
+    // A thermostat (0x21), a relay (0x30) and a configurable device (0x42).
+    void addStandardDevices();
+    const std::vector<std::unique_ptr<VirtualBusDevice>>& devices() const { return m_devices; }
+
+private:
+    struct OutByte {
+        std::uint8_t value;
+        std::int64_t atUs; // readable from then on
+    };
+    struct PendingFault {
+        Fault fault;
+        int packetCode;
+    };
+    struct BusEvent {
+        Bytes message;
+        std::int64_t atMs;
+        bool fromHost;
+    };
+
+    void transmit(Bytes message, std::int64_t atMs) override;
+    std::int64_t nowUs();
+    std::int64_t byteUs() const;
+    void handlePacket(const Bytes& packet);
+    void answer(int packetCode, Bytes bytes);
+    void emit(const Bytes& bytes, std::int64_t atUs);
+    void enqueue(Bytes response);
+    void forward(const Bytes& message, std::int64_t atMs);
+    void sendNextQueued(std::int64_t atUs);
+    void processBus(std::int64_t nowMs);
+
+    app::Clock& m_clock;
+    SimModel m_model = SimModel::ConfiguratorV2;
+    std::string m_description;
+    std::uint8_t m_date[3] = {21, 4, 13};
+    std::uint8_t m_data[256] = {};
+    std::uint8_t m_lineLevels[3] = {102, 51, 0};
+    std::uint8_t m_devId = 254;
+    std::uint8_t m_modeByte = link::kDebugGuardByte; // powers up forwarding everything
+    bool m_timeReports = false;
+    std::uint32_t m_baud = 0;
+    std::int64_t m_pollTimeoutMs = 100;
+    std::size_t m_queueCapacity = 256;
+    bool m_present = true;
+
+    Bytes m_inPacket;                // host bytes of a packet not yet complete
+    std::int64_t m_hostLineFreeUs = 0;
+    std::int64_t m_deviceLineFreeUs = 0;
+    std::deque<OutByte> m_out;
+    std::deque<Bytes> m_queue;
+    bool m_awaitingPoll = false;
+    bool m_overflowReported = false;
+    std::int64_t m_awaitingSinceMs = 0;
+    std::int64_t m_lastForwardMs = -1;
+    std::vector<PendingFault> m_faults;
+    std::vector<BusEvent> m_busEvents;     // scheduled bus traffic, by time
+    std::vector<std::unique_ptr<VirtualBusDevice>> m_devices;
+    bool m_inAdvance = false;
+
+    std::vector<Bytes> m_hostPackets;
+    Bytes m_hostBytes;
+    std::vector<Bytes> m_sentMessages;
+};
+
+} // namespace lumo::sim
