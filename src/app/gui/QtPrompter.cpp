@@ -1,0 +1,138 @@
+#include "app/gui/QtPrompter.h"
+
+#include "app/Startup.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace lumo::app {
+
+namespace {
+QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+QMessageBox::Icon iconOf(PromptKind kind)
+{
+    switch (kind) {
+    case PromptKind::Error: return QMessageBox::Critical;
+    case PromptKind::Warning: return QMessageBox::Warning;
+    case PromptKind::Information: return QMessageBox::Information;
+    case PromptKind::Plain: break;
+    }
+    return QMessageBox::NoIcon;
+}
+} // namespace
+
+QStringList qtNameFilters(const std::string& filter)
+{
+    QStringList out;
+    if (filter.empty())
+        return out;
+    const QStringList parts = fromUtf8(filter).split('|');
+    for (qsizetype i = 0; i < parts.size(); i += 2) {
+        const QString description = parts[i].trimmed();
+        QString patterns = i + 1 < parts.size() ? parts[i + 1].trimmed() : QString();
+        QStringList list = patterns.split(';', Qt::SkipEmptyParts);
+        for (auto& p : list) {
+            p = p.trimmed();
+            if (p == "*.*")
+                p = "*";
+        }
+        list.removeAll(QString());
+        if (list.isEmpty())
+            list << "*";
+        out << QStringLiteral("%1 (%2)").arg(description, list.join(' '));
+    }
+    return out;
+}
+
+QWidget* QtPrompter::dialogParent() const
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    return m_parent;
+}
+
+PromptAnswer QtPrompter::message(PromptKind kind, const std::string& text, PromptButtons buttons)
+{
+    QMessageBox::StandardButtons set = QMessageBox::Ok;
+    QMessageBox::StandardButton def = QMessageBox::Ok;
+    switch (buttons) {
+    case PromptButtons::Ok: break;
+    case PromptButtons::Abort: set = def = QMessageBox::Abort; break;
+    case PromptButtons::OkCancel: set = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case PromptButtons::YesNo:
+        set = QMessageBox::Yes | QMessageBox::No;
+        def = QMessageBox::Yes;
+        break;
+    }
+    QMessageBox box(iconOf(kind), QString::fromUtf8(kApplicationTitle), fromUtf8(text), set, dialogParent());
+    box.setDefaultButton(def);
+    switch (box.exec()) {
+    case QMessageBox::Ok: return PromptAnswer::Ok;
+    case QMessageBox::Abort: return PromptAnswer::Abort;
+    case QMessageBox::Yes: return PromptAnswer::Yes;
+    case QMessageBox::No: return PromptAnswer::No;
+    default: break;
+    }
+    // Closed without a button: the box's way of saying no.
+    switch (buttons) {
+    case PromptButtons::Ok: return PromptAnswer::Ok;
+    case PromptButtons::Abort: return PromptAnswer::Abort;
+    case PromptButtons::OkCancel: return PromptAnswer::Cancel;
+    case PromptButtons::YesNo: return PromptAnswer::No;
+    }
+    return PromptAnswer::Cancel;
+}
+
+std::optional<std::string> QtPrompter::input(const std::string& caption, const std::string& prompt,
+                                             const std::string& value)
+{
+    QInputDialog dialog(dialogParent());
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(fromUtf8(caption));
+    dialog.setLabelText(fromUtf8(prompt));
+    dialog.setTextValue(fromUtf8(value));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue().toStdString();
+}
+
+namespace {
+std::optional<std::string> runFileDialog(QWidget* parent, const FileDialogSpec& spec, bool save)
+{
+    QFileDialog dialog(parent, fromUtf8(spec.title));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    const QStringList filters = qtNameFilters(spec.filter);
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+    QString suffix = fromUtf8(spec.defaultExtension);
+    if (suffix.startsWith('.'))
+        suffix.remove(0, 1);
+    dialog.setDefaultSuffix(suffix);
+    // Qt's dialog asks before replacing a file unless told not to.
+    if (save && !spec.askOverwrite)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!spec.initialName.empty())
+        dialog.selectFile(fromUtf8(spec.initialName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return withDefaultExtension(dialog.selectedFiles().constFirst().toStdString(), spec.defaultExtension);
+}
+} // namespace
+
+std::optional<std::string> QtPrompter::openFile(const FileDialogSpec& spec)
+{
+    return runFileDialog(dialogParent(), spec, false);
+}
+
+std::optional<std::string> QtPrompter::saveFile(const FileDialogSpec& spec)
+{
+    return runFileDialog(dialogParent(), spec, true);
+}
+
+int QtPrompter::showModal(ModalDialog& dialog) { return dialog.execModal(); }
+
+} // namespace lumo::app

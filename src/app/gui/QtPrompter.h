@@ -1,0 +1,33 @@
+#pragma once
+#include "app/Prompter.h"
+
+#include <QStringList>
+
+class QWidget;
+
+namespace lumo::app {
+
+// The program's prompts as real Qt boxes and dialogs. Boxes open over the active
+// window, or over the parent given here when no window is active.
+class QtPrompter final : public Prompter {
+public:
+    explicit QtPrompter(QWidget* parent = nullptr) : m_parent(parent) {}
+
+    PromptAnswer message(PromptKind kind, const std::string& text, PromptButtons buttons) override;
+    std::optional<std::string> input(const std::string& caption, const std::string& prompt,
+                                     const std::string& value) override;
+    std::optional<std::string> openFile(const FileDialogSpec& spec) override;
+    std::optional<std::string> saveFile(const FileDialogSpec& spec) override;
+    int showModal(ModalDialog& dialog) override;
+
+private:
+    QWidget* dialogParent() const;
+    QWidget* m_parent;
+};
+
+// "Description|*.ext|Other|*.a;*.b" as Qt name filters: "Description (*.ext)",
+// "Other (*.a *.b)". "*.*" means every file ("*"); a description without a pattern
+// matches every file.
+QStringList qtNameFilters(const std::string& filter);
+
+} // namespace lumo::app

@@ -1,0 +1,215 @@
+#include "app/gui/StartupSequence.h"
+
+#include "app/Clock.h"
+#include "app/Startup.h"
+#include "app/gui/QtPrompter.h"
+#include "app/gui/TMainForm.h"
+#include "app/gui/TesterApplication.h"
+#include "compose/gui/TSelectForm.h"
+#include "firmware/gui/TProgressForm.h"
+#include "link/gui/TLumoKonfigurator2SetForm.h"
+#include "tools/gui/TEncryptForm.h"
+#include "tools/gui/THexDecForm.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QScreen>
+
+#include <cmath>
+#include <system_error>
+
+namespace lumo::app {
+
+namespace {
+
+struct Scaler {
+    int dpiX, dpiY, density;
+
+    int x(int v) const { return MulDiv(v, dpiX, density); }
+    int y(int v) const { return MulDiv(v, dpiY, density); }
+    int xLimit(int v) const { return v >= QWIDGETSIZE_MAX ? v : x(v); }
+    int yLimit(int v) const { return v >= QWIDGETSIZE_MAX ? v : y(v); }
+    bool shrinksX() const { return dpiX < density; }
+    bool shrinksY() const { return dpiY < density; }
+
+    void layout(QLayout* l) const
+    {
+        const QMargins m = l->contentsMargins();
+        l->setContentsMargins(x(m.left()), y(m.top()), x(m.right()), y(m.bottom()));
+        // Negative spacing means the style's default, which is left alone.
+        if (auto* grid = qobject_cast<QGridLayout*>(l)) {
+            if (grid->horizontalSpacing() > 0)
+                grid->setHorizontalSpacing(x(grid->horizontalSpacing()));
+            if (grid->verticalSpacing() > 0)
+                grid->setVerticalSpacing(y(grid->verticalSpacing()));
+        } else if (l->spacing() > 0) {
+            const auto* box = qobject_cast<QBoxLayout*>(l);
+            const bool vertical = box && (box->direction() == QBoxLayout::TopToBottom ||
+                                          box->direction() == QBoxLayout::BottomToTop);
+            l->setSpacing(vertical ? y(l->spacing()) : x(l->spacing()));
+        }
+        for (int i = 0; i < l->count(); ++i) {
+            QLayoutItem* item = l->itemAt(i);
+            if (QSpacerItem* spacer = item->spacerItem()) {
+                const QSize s = spacer->sizeHint();
+                const QSizePolicy p = spacer->sizePolicy();
+                spacer->changeSize(x(s.width()), y(s.height()), p.horizontalPolicy(), p.verticalPolicy());
+            } else if (QLayout* inner = item->layout()) {
+                layout(inner);
+            }
+        }
+        l->invalidate();
+    }
+
+    // Only limits that were set are touched (a zero minimum or an unlimited maximum
+    // stays as it is, so layouts keep deciding them); the smaller limit moves first.
+    void limits(QWidget* w) const
+    {
+        const QSize minS = w->minimumSize();
+        const QSize maxS = w->maximumSize();
+        auto width = [&] {
+            if (minS.width() > 0) w->setMinimumWidth(x(minS.width()));
+            if (maxS.width() < QWIDGETSIZE_MAX) w->setMaximumWidth(xLimit(maxS.width()));
+        };
+        auto widthMaxFirst = [&] {
+            if (maxS.width() < QWIDGETSIZE_MAX) w->setMaximumWidth(xLimit(maxS.width()));
+            if (minS.width() > 0) w->setMinimumWidth(x(minS.width()));
+        };
+        auto height = [&] {
+            if (minS.height() > 0) w->setMinimumHeight(y(minS.height()));
+            if (maxS.height() < QWIDGETSIZE_MAX) w->setMaximumHeight(yLimit(maxS.height()));
+        };
+        auto heightMaxFirst = [&] {
+            if (maxS.height() < QWIDGETSIZE_MAX) w->setMaximumHeight(yLimit(maxS.height()));
+            if (minS.height() > 0) w->setMinimumHeight(y(minS.height()));
+        };
+        shrinksX() ? width() : widthMaxFirst();
+        shrinksY() ? height() : heightMaxFirst();
+    }
+
+    void tree(QWidget* w) const
+    {
+        limits(w);
+        if (QLayout* l = w->layout())
+            layout(l);
+        const QRect g = w->geometry();
+        if (w->isWindow()) {
+            if (w->testAttribute(Qt::WA_Moved))
+                w->move(x(w->x()), y(w->y()));
+            w->resize(x(g.width()), y(g.height()));
+        } else {
+            w->setGeometry(x(g.x()), y(g.y()), x(g.width()), y(g.height()));
+        }
+        for (QObject* child : w->children()) {
+            auto* cw = qobject_cast<QWidget*>(child);
+            if (cw && !cw->isWindow())
+                tree(cw);
+        }
+    }
+};
+
+bool isForm(const QWidget* w)
+{
+    const Qt::WindowType type = w->windowType();
+    return type == Qt::Window || type == Qt::Dialog;
+}
+
+} // namespace
+
+int screenDensity()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? static_cast<int>(std::lround(screen->logicalDotsPerInchY())) : kDesignDensity;
+}
+
+void scaleWidgetTree(QWidget* widget, int screenDpiX, int screenDpiY, int density)
+{
+    if (widget && density > 0)
+        Scaler{screenDpiX, screenDpiY, density}.tree(widget);
+}
+
+void ScaleForms(int density)
+{
+    if (density == screenDensity())
+        return;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int dpiX = screen ? static_cast<int>(std::lround(screen->logicalDotsPerInchX())) : kDesignDensity;
+    const int dpiY = screenDensity();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (isForm(w))
+            scaleWidgetTree(w, dpiX, dpiY, density);
+}
+
+void applyDensityOption(const std::vector<std::string>& args)
+{
+    const std::string text = readDensityOption(args);
+    if (scalingRequested(text))
+        ScaleForms(densityFromOption(text));
+}
+
+std::vector<std::filesystem::path> nameTableSearchDirs()
+{
+    std::vector<std::filesystem::path> dirs;
+    std::error_code ec;
+    const auto current = std::filesystem::current_path(ec);
+    if (!ec)
+        dirs.push_back(current);
+    const QString programDir = QCoreApplication::applicationDirPath();
+    if (!programDir.isEmpty())
+        dirs.emplace_back(programDir.toStdString());
+    return dirs;
+}
+
+std::unique_ptr<TMainForm> createWindows(Prompter& prompter, Clock& clock,
+                                         std::vector<std::filesystem::path> nameTableDirs)
+{
+    auto mainForm = std::make_unique<TMainForm>(prompter, clock, std::move(nameTableDirs));
+    OtherWindows windows;
+    windows.selectForm = new compose::TSelectForm(mainForm.get());
+    windows.progressForm = new firmware::TProgressForm(mainForm.get());
+    windows.settingsForm = new link::TLumoKonfigurator2SetForm(mainForm.get());
+    windows.hexDecForm = new tools::THexDecForm(mainForm.get());
+    mainForm->setOtherWindows(windows);
+    return mainForm;
+}
+
+tools::TEncryptForm* createCipherWindow(TMainForm& mainForm)
+{
+    OtherWindows windows = mainForm.otherWindows();
+    windows.encryptForm = new tools::TEncryptForm(&mainForm);
+    mainForm.setOtherWindows(windows);
+    return windows.encryptForm;
+}
+
+std::unique_ptr<TMainForm> startWindows(Prompter& prompter, Clock& clock,
+                                        std::vector<std::filesystem::path> nameTableDirs,
+                                        const std::vector<std::string>& args)
+{
+    std::unique_ptr<TMainForm> mainForm = createWindows(prompter, clock, std::move(nameTableDirs));
+    applyDensityOption(args);
+    createCipherWindow(*mainForm);
+    return mainForm;
+}
+
+int runTester(int argc, char** argv)
+{
+    QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
+    TesterApplication app(argc, argv);
+    SystemClock clock;
+    QtPrompter prompter;
+    app.setPrompter(&prompter);
+
+    std::vector<std::string> args;
+    const QStringList qtArgs = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < qtArgs.size(); ++i)
+        args.push_back(qtArgs[i].toStdString());
+    // Arguments the start-up does not know are left alone: the configurator link reads
+    // its own (--simulate, --port PATH[=Description]) from the same list.
+
+    std::unique_ptr<TMainForm> mainForm = startWindows(prompter, clock, nameTableSearchDirs(), args);
+    mainForm->show();
+    return app.exec();
+}
+
+} // namespace lumo::app

@@ -1,0 +1,476 @@
+#include "app/gui/TMainForm.h"
+
+#include "app/Clock.h"
+#include "app/Prompter.h"
+#include "app/gui/Glyphs.h"
+#include "log/gui/LogPanel.h"
+#include "log/gui/LogView.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lumo::app {
+
+namespace {
+
+constexpr int kRightColumnWidth = 196;
+constexpr int kGridRowHeight = 24;
+constexpr int kGridColumns = 5;
+
+const char* const kKindItems[] = {"Config", "Accept", "Byte",   "Array",  "Question", "Answer",
+                                  "ConfigAnswer", "BufferFull", "RepeatNA", "Wait", "Double",
+                                  "Error",  "Long",   "Line",   "Extended", "Text"};
+
+// Row 0 (titles) and column 0 (kind) of the parameter grid are fixed: drawn like a
+// header and never opened for editing, whatever items the grid holds.
+class FixedCellsDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    static bool isFixed(const QModelIndex& index) { return index.row() == 0 || index.column() == 0; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (isFixed(index)) {
+            const QPalette& pal = option.palette;
+            painter->fillRect(option.rect, pal.color(QPalette::Button));
+            QStyleOptionViewItem plain(option);
+            plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+            QStyledItemDelegate::paint(painter, plain, index);
+            return;
+        }
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
+    {
+        if (isFixed(index))
+            return nullptr;
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+};
+
+QPushButton* glyphButton(const char* name, const QString& caption, Glyph glyph, QWidget* parent)
+{
+    auto* b = new QPushButton(glyphIcon(glyph), caption, parent);
+    b->setObjectName(name);
+    b->setIconSize(QSize(20, 20));
+    b->setMinimumSize(104, 34);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QToolButton* flatGlyphButton(const char* name, Glyph glyph, const QString& hint, QWidget* parent)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setIcon(glyphIcon(glyph));
+    b->setIconSize(QSize(18, 18));
+    b->setAutoRaise(true);
+    b->setFixedSize(28, 28);
+    if (!hint.isEmpty())
+        b->setToolTip(hint);
+    return b;
+}
+
+QLabel* imageLabel(const char* name, Glyph glyph, QWidget* parent)
+{
+    auto* l = new QLabel(parent);
+    l->setObjectName(name);
+    l->setGeometry(0, 0, 22, 22);
+    l->setAlignment(Qt::AlignCenter);
+    l->setPixmap(glyphPixmap(glyph, 20));
+    return l;
+}
+
+// The parameter grid asks for exactly its two rows and the horizontal scroll bar.
+class ParamGridTable final : public QTableWidget {
+public:
+    ParamGridTable(int rows, int columns, QWidget* parent) : QTableWidget(rows, columns, parent)
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override
+    {
+        const int rowsHeight = verticalHeader()->defaultSectionSize() * rowCount();
+        return {QTableWidget::sizeHint().width(),
+                rowsHeight + horizontalScrollBar()->sizeHint().height() + 2 * frameWidth()};
+    }
+    QSize minimumSizeHint() const override { return {80, sizeHint().height()}; }
+};
+
+} // namespace
+
+TMainForm::TMainForm(Prompter& prompter, Clock& clock, std::vector<std::filesystem::path> nameTableDirs,
+                     QWidget* parent)
+    : QMainWindow(parent), m_prompter(prompter), m_clock(clock), m_nameTableDirs(std::move(nameTableDirs))
+{
+    setObjectName("MainForm");
+    setWindowTitle("Tester Lumo");
+    setWindowIcon(glyphIcon(Glyph::App));
+    createControls();
+    createMenu();
+    resize(kDesignWidth, kDesignHeight);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    FormCreate();
+    connectHandlers();
+    PrikazLB->setFocus();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::createControls()
+{
+    auto* central = new QWidget(this);
+    central->setObjectName("ClientArea");
+    setCentralWidget(central);
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(8, 6, 8, 8);
+    outer->setSpacing(6);
+
+    // Log area and right column.
+    auto* top = new QHBoxLayout;
+    top->setSpacing(8);
+    outer->addLayout(top, 1);
+
+    auto* logHost = new QWidget(central);
+    logHost->setObjectName("LogArea");
+    auto* logStack = new QStackedLayout(logHost);
+    // Both views share the place; the filtered one lies on top and shows when it is
+    // made visible.
+    logStack->setStackingMode(QStackedLayout::StackAll);
+    Vypis = new log::LogView(logHost);
+    Vypis->setObjectName("Vypis");
+    Filtred = new log::LogView(logHost);
+    Filtred->setObjectName("Filtred");
+    QFont logFont;
+    logFont.setFamilies({"Courier New", "Liberation Mono", "DejaVu Sans Mono"});
+    logFont.setStyleHint(QFont::TypeWriter);
+    logFont.setFixedPitch(true);
+    logFont.setPixelSize(16);
+    Vypis->setFont(logFont);
+    Filtred->setFont(logFont);
+    logStack->addWidget(Vypis);
+    logStack->addWidget(Filtred);
+    logStack->setCurrentWidget(Filtred);
+    Filtred->hide();
+    top->addWidget(logHost, 1);
+
+    auto* right = new QWidget(central);
+    right->setObjectName("RightColumn");
+    right->setFixedWidth(kRightColumnWidth);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(6);
+    PrikazLB = new QListWidget(right);
+    PrikazLB->setObjectName("PrikazLB");
+    QFont bold = PrikazLB->font();
+    bold.setBold(true);
+    PrikazLB->setFont(bold);
+    for (const char* kind : kKindItems)
+        PrikazLB->addItem(QString::fromLatin1(kind));
+    PrikazLB->setCurrentRow(0);
+    PrikazLB->setMinimumHeight(80);
+    rightLayout->addWidget(PrikazLB, 1);
+    ProhledatButton = glyphButton("ProhledatButton", "Prohledat USB", Glyph::Search, right);
+    rightLayout->addWidget(ProhledatButton);
+    SeznamZarizeni = new QComboBox(right);
+    SeznamZarizeni->setObjectName("SeznamZarizeni");
+    rightLayout->addWidget(SeznamZarizeni);
+    FirmwareLabel = new QLabel("Konfigurátor", right);
+    FirmwareLabel->setObjectName("FirmwareLabel");
+    FirmwareLabel->setAlignment(Qt::AlignCenter);
+    QFont small = FirmwareLabel->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    FirmwareLabel->setFont(small);
+    rightLayout->addWidget(FirmwareLabel);
+    top->addWidget(right);
+
+    // Button row.
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    outer->addLayout(buttons);
+    VysliButton = glyphButton("VysliButton", "Vyšli", Glyph::Send, central);
+    PrijimatButton = glyphButton("PrijimatButton", "Přijímat", Glyph::Receive, central);
+    ZastavitButton = glyphButton("ZastavitButton", "Zastavit", Glyph::Stop, central);
+    SmazatButton = glyphButton("SmazatButton", "Smazat", Glyph::Clear, central);
+    buttons->addWidget(VysliButton);
+    buttons->addSpacing(10);
+    buttons->addWidget(PrijimatButton);
+    buttons->addWidget(ZastavitButton);
+    buttons->addSpacing(10);
+    buttons->addWidget(SmazatButton);
+    buttons->addSpacing(22);
+    Label1 = new QLabel("ID =", central);
+    Label1->setObjectName("Label1");
+    buttons->addWidget(Label1);
+    IDEdit = new QLineEdit("FE", central);
+    IDEdit->setObjectName("IDEdit");
+    IDEdit->setFixedWidth(44);
+    IDEdit->setAlignment(Qt::AlignCenter);
+    buttons->addWidget(IDEdit);
+    buttons->addSpacing(22);
+    auto* checks = new QVBoxLayout;
+    checks->setSpacing(2);
+    CasyCheckBox = new QCheckBox("Časy", central);
+    CasyCheckBox->setObjectName("CasyCheckBox");
+    PotvrzeniCheckBox = new QCheckBox("Potvrzení", central);
+    PotvrzeniCheckBox->setObjectName("PotvrzeniCheckBox");
+    checks->addWidget(CasyCheckBox);
+    checks->addWidget(PotvrzeniCheckBox);
+    buttons->addLayout(checks);
+    buttons->addStretch(1);
+    RadioGroup1 = new QGroupBox("Mód", central);
+    RadioGroup1->setObjectName("RadioGroup1");
+    RadioGroup1->setFixedWidth(kRightColumnWidth);
+    auto* modes = new QHBoxLayout(RadioGroup1);
+    modes->setContentsMargins(10, 2, 10, 4);
+    RadioGroup1Buttons = new QButtonGroup(RadioGroup1);
+    RadioGroup1Buttons->setObjectName("RadioGroup1Buttons");
+    auto* debug = new QRadioButton("Debug", RadioGroup1);
+    debug->setObjectName("RadioGroup1Debug");
+    auto* config = new QRadioButton("Config", RadioGroup1);
+    config->setObjectName("RadioGroup1Config");
+    RadioGroup1Buttons->addButton(debug, 0);
+    RadioGroup1Buttons->addButton(config, 1);
+    debug->setChecked(true);
+    modes->addWidget(debug, 1);
+    modes->addWidget(config, 1);
+    buttons->addWidget(RadioGroup1);
+
+    // History row.
+    auto* history = new QHBoxLayout;
+    history->setSpacing(4);
+    outer->addLayout(history);
+    PoslanoComboBox = new QComboBox(central);
+    PoslanoComboBox->setObjectName("PoslanoComboBox");
+    PoslanoComboBox->setEditable(true);
+    PoslanoComboBox->setInsertPolicy(QComboBox::NoInsert);
+    PoslanoComboBox->setEditText("PoslanoComboBox");
+    QFont mono = PoslanoComboBox->font();
+    mono.setFamilies({"Courier New", "Liberation Mono", "DejaVu Sans Mono"});
+    mono.setStyleHint(QFont::TypeWriter);
+    mono.setFixedPitch(true);
+    PoslanoComboBox->setFont(mono);
+    history->addWidget(PoslanoComboBox, 1);
+    CopyBackBtn = flatGlyphButton("CopyBackBtn", Glyph::CopyBack, QString(), central);
+    SaveBtn = flatGlyphButton("SaveBtn", Glyph::Save, "Uložit příkazy", central);
+    OpenBtn = flatGlyphButton("OpenBtn", Glyph::Open, "Načíst příkazy", central);
+    history->addWidget(CopyBackBtn);
+    history->addWidget(SaveBtn);
+    history->addWidget(OpenBtn);
+    history->addSpacing(4);
+    // GoodImage and BadImage share one place; exactly one of them shows.
+    auto* validity = new QWidget(central);
+    validity->setObjectName("ValidityImages");
+    validity->setFixedSize(22, 22);
+    GoodImage = imageLabel("GoodImage", Glyph::Good, validity);
+    BadImage = imageLabel("BadImage", Glyph::Bad, validity);
+    GoodImage->hide();
+    history->addWidget(validity);
+    history->addSpacing(14);
+    FiltrCheckBox = new QCheckBox("Filtr", central);
+    FiltrCheckBox->setObjectName("FiltrCheckBox");
+    history->addWidget(FiltrCheckBox);
+    FiltrEdit = new QLineEdit("FiltrEdit", central);
+    FiltrEdit->setObjectName("FiltrEdit");
+    FiltrEdit->setFixedWidth(kRightColumnWidth);
+    history->addWidget(FiltrEdit);
+
+    // Parameter grid: row 0 titles, row 1 values.
+    VstupSG = new ParamGridTable(2, kGridColumns, central);
+    VstupSG->setObjectName("VstupSG");
+    VstupSG->setItemDelegate(new FixedCellsDelegate(VstupSG));
+    VstupSG->horizontalHeader()->hide();
+    VstupSG->verticalHeader()->hide();
+    VstupSG->horizontalHeader()->setDefaultSectionSize(70);
+    VstupSG->verticalHeader()->setDefaultSectionSize(kGridRowHeight);
+    VstupSG->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    VstupSG->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    VstupSG->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    VstupSG->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    VstupSG->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    VstupSG->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                             QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    outer->addWidget(VstupSG);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(kTimer1IntervalMs);
+}
+
+void TMainForm::createMenu()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName("MainMenu1");
+    auto item = [](QMenu* menu, const char* name, const QString& caption) {
+        QAction* a = menu->addAction(caption);
+        a->setObjectName(name);
+        return a;
+    };
+
+    QMenu* soubor = bar->addMenu("Soubor");
+    soubor->setObjectName("MenuItem1");
+    MenuItem3 = item(soubor, "MenuItem3", "Uložit");
+    MenuItem3->setIcon(glyphIcon(Glyph::Save));
+
+    QMenu* hardware = bar->addMenu("Hardware");
+    hardware->setObjectName("MenuItem2");
+    MenuItem4 = item(hardware, "MenuItem4", "Prohledat USB");
+    MenuItem4->setIcon(glyphIcon(Glyph::Search));
+    MenuItem5 = item(hardware, "MenuItem5", "Přijímat");
+    MenuItem5->setIcon(glyphIcon(Glyph::Receive));
+    MenuItem6 = item(hardware, "MenuItem6", "Zastavit");
+    MenuItem6->setIcon(glyphIcon(Glyph::Stop));
+    hardware->addSeparator();
+    MenuItem7 = item(hardware, "MenuItem7", "Nahrát firmware");
+    MenuItem8 = item(hardware, "MenuItem8", "Nastavní hardwaru");
+    hardware->addSeparator();
+    MenuOpakovat = item(hardware, "MenuOpakovat", "Opakovat = 5");
+    MenuRychleHledat = item(hardware, "MenuRychleHledat", "Rychle hledat");
+
+    QMenu* nastroje = bar->addMenu("Nástroje");
+    nastroje->setObjectName("MenuItem9");
+    MenuItem10 = item(nastroje, "MenuItem10", "Hex/Dec translator");
+    BytyNaDouble = item(nastroje, "BytyNaDouble", "Byty na Double");
+    SifrovaniItem = item(nastroje, "SifrovaniItem", "Šifrování");
+}
+
+void TMainForm::connectHandlers()
+{
+    connect(ProhledatButton, &QPushButton::clicked, this, &TMainForm::ProhledatButtonClick);
+    connect(MenuItem4, &QAction::triggered, this, &TMainForm::ProhledatButtonClick);
+    connect(SeznamZarizeni, &QComboBox::activated, this, &TMainForm::SeznamZarizeniChange);
+    connect(PrijimatButton, &QPushButton::clicked, this, &TMainForm::PrijimatButtonClick);
+    connect(MenuItem5, &QAction::triggered, this, &TMainForm::PrijimatButtonClick);
+    connect(ZastavitButton, &QPushButton::clicked, this, &TMainForm::ZastavitButtonClick);
+    connect(MenuItem6, &QAction::triggered, this, &TMainForm::ZastavitButtonClick);
+    connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+    IDEdit->installEventFilter(this); // IDEditExit on leaving, IDEditKeyPress
+    connect(RadioGroup1Buttons, &QButtonGroup::idClicked, this, &TMainForm::RadioGroup1Click);
+    connect(VysliButton, &QPushButton::clicked, this, &TMainForm::VysliButtonClick);
+    connect(PrikazLB, &QListWidget::currentRowChanged, this, &TMainForm::PrikazLBClick);
+    connect(VstupSG, &QTableWidget::cellClicked, this, &TMainForm::VstupSGClick);
+    connect(VstupSG, &QTableWidget::cellChanged, this,
+            [this](int row, int column) { VstupSGSetEditText(column, row); });
+    connect(CopyBackBtn, &QToolButton::clicked, this, &TMainForm::CopyBackBtnClick);
+    connect(SaveBtn, &QToolButton::clicked, this, &TMainForm::SaveBtnClick);
+    connect(OpenBtn, &QToolButton::clicked, this, &TMainForm::OpenBtnClick);
+    connect(MenuItem7, &QAction::triggered, this, &TMainForm::MenuItem7Click);
+    connect(MenuItem8, &QAction::triggered, this, &TMainForm::MenuItem8Click);
+    connect(MenuOpakovat, &QAction::triggered, this, &TMainForm::MenuOpakovatClick);
+    connect(MenuRychleHledat, &QAction::triggered, this, &TMainForm::MenuRychleHledatClick);
+    connect(MenuItem10, &QAction::triggered, this, &TMainForm::MenuItem10Click);
+    connect(BytyNaDouble, &QAction::triggered, this, &TMainForm::BytyNaDoubleClick);
+    connect(SifrovaniItem, &QAction::triggered, this, &TMainForm::SifrovaniItemClick);
+    // MenuItem3 (save the log), SmazatButton and the filter belong to the log panel.
+}
+
+void TMainForm::FormCreate()
+{
+    setWindowTitle(QStringLiteral("Tester Lumo v ") + QString::fromStdString(FileVersionText()));
+
+    log::LogPanelWidgets w;
+    w.vypis = Vypis;
+    w.filtred = Filtred;
+    w.filtrCheckBox = FiltrCheckBox;
+    w.filtrEdit = FiltrEdit;
+    w.smazatButton = SmazatButton;
+    w.casyCheckBox = CasyCheckBox;
+    w.potvrzeniCheckBox = PotvrzeniCheckBox;
+    w.saveAction = MenuItem3;
+    w.timer1 = Timer1;
+    m_logPanel = new log::LogPanel(w, m_prompter, m_clock, m_nameTables, this);
+
+    m_devId = kDefaultDevId;
+    m_nameTables = LoadNameTables(m_nameTableDirs);
+    setWindowTitle(windowTitle() + ", build " + QString::fromLatin1(kBuildDate));
+    SeznamZarizeni->clear();
+    SeznamZarizeni->setCurrentText(QString());
+    m_lastLogTime = m_clock.localTimeMs();
+    m_buildDate = parseBuildDate(kBuildDate);
+}
+
+void TMainForm::FormClose()
+{
+    Timer1->stop();
+    m_clock.sleepMs(200);
+    closeLinkIfOpen();
+}
+
+void TMainForm::closeLinkIfOpen()
+{
+    // The configurator link closes its device here once the window holds one.
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    event->accept();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == IDEdit) {
+        if (event->type() == QEvent::FocusOut) {
+            IDEditExit();
+        } else if (event->type() == QEvent::KeyPress) {
+            // IDEditKeyPress: Enter applies the address; the key goes on to the edit.
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                IDEditExit();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+int TMainForm::radioGroup1ItemIndex() const { return RadioGroup1Buttons->checkedId(); }
+
+// Handlers whose work comes with the connection, receiving, composing, sending and
+// the tools.
+void TMainForm::ProhledatButtonClick() {}
+void TMainForm::SeznamZarizeniChange() {}
+void TMainForm::PrijimatButtonClick() {}
+void TMainForm::ZastavitButtonClick() {}
+void TMainForm::Timer1Timer() {}
+void TMainForm::IDEditExit() {}
+void TMainForm::RadioGroup1Click() {}
+void TMainForm::VysliButtonClick() {}
+void TMainForm::PrikazLBClick() {}
+void TMainForm::VstupSGClick() {}
+void TMainForm::VstupSGSetEditText(int, int) {}
+void TMainForm::CopyBackBtnClick() {}
+void TMainForm::SaveBtnClick() {}
+void TMainForm::OpenBtnClick() {}
+void TMainForm::MenuItem7Click() {}
+void TMainForm::MenuItem8Click() {}
+void TMainForm::MenuOpakovatClick() {}
+void TMainForm::MenuRychleHledatClick() {}
+void TMainForm::MenuItem10Click() {}
+void TMainForm::BytyNaDoubleClick() {}
+void TMainForm::SifrovaniItemClick() {}
+
+} // namespace lumo::app

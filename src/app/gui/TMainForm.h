@@ -1,0 +1,182 @@
+#pragma once
+#include "app/NameTables.h"
+#include "app/Startup.h"
+
+#include <QMainWindow>
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+class QTimer;
+class QToolButton;
+
+namespace lumo::log {
+class LogView;
+class LogPanel;
+} // namespace lumo::log
+namespace lumo::compose {
+class TSelectForm;
+}
+namespace lumo::firmware {
+class TProgressForm;
+}
+namespace lumo::link {
+class TLumoKonfigurator2SetForm;
+}
+namespace lumo::tools {
+class THexDecForm;
+class TEncryptForm;
+} // namespace lumo::tools
+
+namespace lumo::app {
+
+class Prompter;
+class Clock;
+
+// The program's other windows, created at start after the main window (the cipher
+// window only after the rescaling). Null until then, and in tests that need none.
+struct OtherWindows {
+    compose::TSelectForm* selectForm = nullptr;
+    firmware::TProgressForm* progressForm = nullptr;
+    link::TLumoKonfigurator2SetForm* settingsForm = nullptr;
+    tools::THexDecForm* hexDecForm = nullptr;
+    tools::TEncryptForm* encryptForm = nullptr;
+};
+
+// The main window: traffic log, command list and parameter grid, send history, the
+// receive timer and the menus. Control fields carry the window's established names,
+// which are also their Qt object names.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int kDesignWidth = 1020;
+    static constexpr int kDesignHeight = 644; // client area 1020 x 621 below the menu bar
+    static constexpr int kMinimumWidth = 1020;
+    static constexpr int kMinimumHeight = 400;
+    static constexpr int kDefaultDevId = 254;
+    static constexpr int kTimer1IntervalMs = 50;
+
+    // nameTableDirs: where DevTypes.txt and Extended.txt are looked for, in order.
+    TMainForm(Prompter& prompter, Clock& clock, std::vector<std::filesystem::path> nameTableDirs,
+              QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    void setOtherWindows(const OtherWindows& windows) { m_windows = windows; }
+    const OtherWindows& otherWindows() const { return m_windows; }
+
+    // The configurator's own bus address, 1..254.
+    int devId() const { return m_devId; }
+    const NameTables& nameTables() const { return m_nameTables; }
+    // Reference of the software time delta of the log (local ms, see Clock::localTimeMs).
+    std::int64_t lastLogTime() const { return m_lastLogTime; }
+    void setLastLogTime(std::int64_t localMs) { m_lastLogTime = localMs; }
+    const BuildDate& buildDate() const { return m_buildDate; }
+    log::LogPanel& logPanel() { return *m_logPanel; }
+    // Index of the checked item of RadioGroup1: 0 "Debug", 1 "Config".
+    int radioGroup1ItemIndex() const;
+
+    // Stops receiving and closes the connection; runs when the window closes.
+    void FormClose();
+
+    // Controls.
+    log::LogView* Vypis = nullptr;
+    log::LogView* Filtred = nullptr;
+    QListWidget* PrikazLB = nullptr;
+    QPushButton* ProhledatButton = nullptr;
+    QComboBox* SeznamZarizeni = nullptr;
+    QLabel* FirmwareLabel = nullptr;
+    QPushButton* VysliButton = nullptr;
+    QPushButton* PrijimatButton = nullptr;
+    QPushButton* ZastavitButton = nullptr;
+    QPushButton* SmazatButton = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* IDEdit = nullptr;
+    QCheckBox* CasyCheckBox = nullptr;
+    QCheckBox* PotvrzeniCheckBox = nullptr;
+    QGroupBox* RadioGroup1 = nullptr;
+    QButtonGroup* RadioGroup1Buttons = nullptr; // ids 0 "Debug", 1 "Config"
+    QComboBox* PoslanoComboBox = nullptr;
+    QToolButton* CopyBackBtn = nullptr;
+    QToolButton* SaveBtn = nullptr;
+    QToolButton* OpenBtn = nullptr;
+    QLabel* GoodImage = nullptr;
+    QLabel* BadImage = nullptr;
+    QCheckBox* FiltrCheckBox = nullptr;
+    QLineEdit* FiltrEdit = nullptr;
+    QTableWidget* VstupSG = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    // Menu items.
+    QAction* MenuItem3 = nullptr;  // Soubor > Uložit
+    QAction* MenuItem4 = nullptr;  // Hardware > Prohledat USB
+    QAction* MenuItem5 = nullptr;  // Hardware > Přijímat
+    QAction* MenuItem6 = nullptr;  // Hardware > Zastavit
+    QAction* MenuItem7 = nullptr;  // Hardware > Nahrát firmware
+    QAction* MenuItem8 = nullptr;  // Hardware > Nastavní hardwaru
+    QAction* MenuOpakovat = nullptr;
+    QAction* MenuRychleHledat = nullptr;
+    QAction* MenuItem10 = nullptr; // Nástroje > Hex/Dec translator
+    QAction* BytyNaDouble = nullptr;
+    QAction* SifrovaniItem = nullptr;
+
+public slots:
+    void ProhledatButtonClick();
+    void SeznamZarizeniChange();
+    void PrijimatButtonClick();
+    void ZastavitButtonClick();
+    void Timer1Timer();
+    void IDEditExit();
+    void RadioGroup1Click();
+    void VysliButtonClick();
+    void PrikazLBClick();
+    void VstupSGClick();
+    void VstupSGSetEditText(int column, int row);
+    void CopyBackBtnClick();
+    void SaveBtnClick();
+    void OpenBtnClick();
+    void MenuItem7Click();
+    void MenuItem8Click();
+    void MenuOpakovatClick();
+    void MenuRychleHledatClick();
+    void MenuItem10Click();
+    void BytyNaDoubleClick();
+    void SifrovaniItemClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createControls();
+    void createMenu();
+    void connectHandlers();
+    void FormCreate();
+    // Closes the configurator connection when one is open.
+    void closeLinkIfOpen();
+
+    Prompter& m_prompter;
+    Clock& m_clock;
+    std::vector<std::filesystem::path> m_nameTableDirs;
+    OtherWindows m_windows;
+
+    NameTables m_nameTables;
+    int m_devId = kDefaultDevId;
+    std::int64_t m_lastLogTime = 0;
+    BuildDate m_buildDate;
+    log::LogPanel* m_logPanel = nullptr;
+};
+
+} // namespace lumo::app
