@@ -140,7 +140,11 @@ TMainForm::TMainForm(Prompter& prompter, Clock& clock, std::vector<std::filesyst
     PrikazLB->setFocus();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // The edit loses focus while the window is torn down; that is no leaving.
+    IDEdit->removeEventFilter(this);
+}
 
 void TMainForm::createControls()
 {
@@ -436,7 +440,10 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == IDEdit) {
         if (event->type() == QEvent::FocusOut) {
-            IDEditExit();
+            // Leaving the edit, not the window losing activation or a menu opening.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                IDEditExit();
         } else if (event->type() == QEvent::KeyPress) {
             // IDEditKeyPress: Enter applies the address; the key goes on to the edit.
             const int key = static_cast<QKeyEvent*>(event)->key();
