@@ -1,7 +1,9 @@
 #pragma once
 #include "sim/SimulatedConfigurator.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace lumo::sim {
 
@@ -29,6 +31,7 @@ private:
     int m_master = -1;
     int m_slave = -1;
     std::string m_slavePath;
+    std::vector<std::uint8_t> m_pendingOut; // for the host, not yet taken by the terminal
 };
 
 } // namespace lumo::sim

@@ -120,6 +120,10 @@ public:
     const Bytes& hostBytes() const { return m_hostBytes; }                   // every byte
     const std::vector<Bytes>& sentMessages() const { return m_sentMessages; } // via packet 17
     void clearRecords();
+    // Records are kept while on (default); a long-running program turns them off.
+    void setRecording(bool on) { m_recording = on; }
+    // Counts replugs: a handle opened in an earlier plug epoch is dead.
+    std::uint32_t plugEpoch() const { return m_plugEpoch; }
 
     // ---- Virtual bus ----------------------------------------------------------------
     VirtualBusDevice& addDevice(std::unique_ptr<VirtualBusDevice> device);
@@ -145,12 +149,12 @@ private:
     void transmit(Bytes message, std::int64_t atMs) override;
     std::int64_t nowUs();
     std::int64_t byteUs() const;
-    void handlePacket(const Bytes& packet);
-    void answer(int packetCode, Bytes bytes);
+    void handlePacket(const Bytes& packet, std::int64_t atUs);
+    void answer(int packetCode, Bytes bytes, std::int64_t atUs);
     void emit(const Bytes& bytes, std::int64_t atUs);
     void enqueue(Bytes response);
     void forward(const Bytes& message, std::int64_t atMs);
-    void sendNextQueued(std::int64_t atUs);
+    Bytes takeNextQueued();
     void processBus(std::int64_t nowMs);
 
     app::Clock& m_clock;
@@ -180,6 +184,8 @@ private:
     std::vector<BusEvent> m_busEvents;     // scheduled bus traffic, by time
     std::vector<std::unique_ptr<VirtualBusDevice>> m_devices;
     bool m_inAdvance = false;
+    bool m_recording = true;
+    std::uint32_t m_plugEpoch = 0;
 
     std::vector<Bytes> m_hostPackets;
     Bytes m_hostBytes;

@@ -43,8 +43,11 @@ public:
     const PortState& portState(std::size_t slot) const { return m_slots.at(slot).port; }
 
     // Every call made, in order: "listDeviceCount", "setBaudRate 57600", "purge 2", ...
+    // (Status queries are not recorded: waits spin on them.)
     const std::vector<std::string>& calls() const { return m_calls; }
     void clearCalls() { m_calls.clear(); }
+    // Calls are recorded while on (default); a long-running program turns it off.
+    void setRecording(bool on) { m_recording = on; }
     // The next call of this name ("write", "getStatus", ...) returns status instead.
     void failNextCall(const std::string& name, link::FtStatus status);
 
@@ -76,6 +79,7 @@ private:
         bool descriptionFails = false;
         PortState port;
         std::uint32_t generation = 0; // bumped by each open; a handle carries it
+        std::uint32_t epochAtOpen = 0;
     };
     struct Failure {
         std::string name;
@@ -86,13 +90,17 @@ private:
     // Slot of a handle; status 1 (unknown or closed) or 4 (device gone) otherwise.
     link::FtStatus resolve(link::FtHandle handle, Slot*& slot);
     bool injected(const std::string& name, link::FtStatus& status);
-    void record(std::string call) { m_calls.push_back(std::move(call)); }
+    void record(std::string call)
+    {
+        if (m_recording)
+            m_calls.push_back(std::move(call));
+    }
 
     app::Clock& m_clock;
     std::vector<Slot> m_slots;
     std::vector<std::string> m_calls;
     std::vector<Failure> m_failures;
-    std::vector<bool> m_presentAtOpen;
+    bool m_recording = true;
 };
 
 } // namespace lumo::sim

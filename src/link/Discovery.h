@@ -1,0 +1,89 @@
+#pragma once
+#include "app/Startup.h"
+#include "link/ConfiguratorLink.h"
+#include "link/DiscoveryView.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace lumo::link {
+
+class HardwareSettings;
+
+// Descriptions the driver reports for the devices the program works with.
+inline constexpr const char* kConfiguratorPrefix = "Lumo configurator"; // first 17 characters
+inline constexpr const char* kConfiguratorV2 = "Lumo configurator v2";
+inline constexpr const char* kRfidReader = "USB RFID Reader";
+
+inline constexpr const char* kNotFoundText =
+    "USB Lumo konfigurátor nenalezen\r\nZkuste opojit a připojit konfigurátor";
+inline constexpr const char* kUnsupportedText = "Zařízení není podporováno systémem Lumo";
+inline constexpr const char* kDevIdConnectText = "Nemohu nastavit DevID";
+inline constexpr const char* kDevIdEditText = "Nemohu nastavit DevID, zkuste to znovu";
+inline constexpr const char* kModeText = "Nemohu nastavit požadovaný mód";
+
+inline constexpr int kDefaultDevId = 254;
+
+// A firmware date as response 10 reports it.
+struct FirmwareDate {
+    std::uint8_t yearByte = 0; // year - 2000
+    std::uint8_t month = 0;
+    std::uint8_t day = 0;
+};
+// Dates compare by day + 32 x month + 384 x year.
+constexpr int DateKey(int day, int month, int year) { return day + 32 * month + 384 * year; }
+// "Firmware: 13.4.2021" (years below 10 as "200y"), numbers without leading zeros.
+std::string FirmwareLabelText(const FirmwareDate& date);
+// The warning for firmware older than 13.4.2018, or nothing.
+std::optional<std::string> OldFirmwareWarning(const FirmwareDate& date);
+// The warning for firmware later than the program's build date, or nothing.
+std::optional<std::string> NewerFirmwareWarning(const FirmwareDate& date, const app::BuildDate& buildDate);
+
+// "$" + text read as a whole number: hex digits only (leading spaces allowed), at most
+// 32 bits; nothing otherwise.
+std::optional<std::uint32_t> ParseHexNumber(const std::string& text);
+
+// Finding the devices, connecting to one and identifying it; the configurator's DevID
+// and mode. Boxes go through the link's prompter.
+class Discovery {
+public:
+    Discovery(ConfiguratorLink& link, DiscoveryView& view, HardwareSettings& settings);
+
+    // The configurator's own bus address, 1..254.
+    int DevID = kDefaultDevId;
+    // The program's build date, the reference of the newer-firmware warning.
+    app::BuildDate buildDate;
+
+    // "Prohledat USB": lists the devices and connects to the right one.
+    void ProhledatButtonClick();
+    // The user picked a list item: connects to it.
+    void SeznamZarizeniChange() { Connect(false); }
+    // anyConfigurator false: only the selected list item; true: the first configurator
+    // that can be located.
+    void Connect(bool anyConfigurator);
+
+    void IDEditExit();
+    // Enter (13) runs IDEditExit; the key is passed on unchanged.
+    char IDEditKeyPress(char key);
+    // Sends the mode chosen in RadioGroup1.
+    void RadioGroup1Click();
+    // "Rychle hledat": search command (1, 255); the progress arrives through receiving.
+    void MenuRychleHledatClick();
+
+    ConfiguratorLink& link() { return m_link; }
+    DiscoveryView& view() { return m_view; }
+
+private:
+    // Identifies an opened configurator and sets its DevID and mode.
+    void identifyConfigurator();
+    // The driver error left by a send: shown unless ReportDriverErrors showed it; true
+    // when there was one.
+    bool sendFailed(bool showAlways);
+
+    ConfiguratorLink& m_link;
+    DiscoveryView& m_view;
+    HardwareSettings& m_settings;
+};
+
+} // namespace lumo::link

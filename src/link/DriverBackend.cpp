@@ -1,0 +1,50 @@
+#include "link/DriverBackend.h"
+
+#include "link/CompositeDriver.h"
+#include "link/D2xxDriver.h"
+#include "link/TtyDriver.h"
+#include "sim/SimulatedDriver.h"
+
+namespace lumo::link {
+
+DriverBackend SelectDriverBackend(const BackendOptions& options, app::Clock& clock)
+{
+    DriverBackend backend;
+    if (options.simulate) {
+        auto driver = std::make_unique<sim::SimulatedDriver>(clock);
+        driver->setRecording(false);
+        sim::SimulatedConfigurator& device = driver->addDevice(sim::SimModel::ConfiguratorV2);
+        device.setRecording(false);
+        device.setTimeReports(true);
+        device.addStandardDevices();
+        backend.simulator = &device;
+        backend.driver = std::move(driver);
+        backend.name = "simulated";
+        return backend;
+    }
+
+    auto composite = std::make_unique<CompositeDriver>();
+    std::string what;
+#ifndef _WIN32
+    composite->add(std::make_unique<TtyDriver>(options.sysfsRoot, PortsFromOptions(options.ports, options.sysfsRoot),
+                                               options.devRoot));
+    what = "tty";
+#endif
+    std::string error;
+    auto d2xx = D2xxDriver::load(options.d2xxLibraries.empty() ? DefaultD2xxLibraryNames() : options.d2xxLibraries,
+                                 error);
+    if (d2xx) {
+        composite->add(std::move(d2xx));
+        what += what.empty() ? "d2xx" : "+d2xx";
+    } else {
+        backend.notice = "USB driver library not loaded (" + error + ")";
+#ifndef _WIN32
+        backend.notice += "; using the kernel's serial devices";
+#endif
+    }
+    backend.name = what.empty() ? "none" : what;
+    backend.driver = std::move(composite);
+    return backend;
+}
+
+} // namespace lumo::link

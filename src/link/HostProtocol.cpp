@@ -1,0 +1,350 @@
+#include "link/HostProtocol.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace lumo::link {
+
+namespace {
+
+void hexByte(std::string& out, std::uint8_t v)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    out.push_back(digits[v >> 4]);
+    out.push_back(digits[v & 0x0F]);
+}
+
+// Wait times of the response payload reads (ms).
+constexpr std::int64_t kBusMessageBudgetMs = 200;
+constexpr std::int64_t kShortBudgetMs = 10;
+constexpr std::int64_t kPayloadBudgetMs = 20;
+constexpr std::int64_t kUnknownSettleMs = 100;
+constexpr int kMaxUnknownBytes = 1023;
+
+void waitForTransmitQueue(ConfiguratorLink& link)
+{
+    // Ends also when a status query fails: the link then reports an empty queue.
+    while (link.BytesToSend() > 0) {
+    }
+}
+
+void showNotConnected(ConfiguratorLink& link)
+{
+    link.prompter().message(app::PromptKind::Error, kNotConnectedText, app::PromptButtons::Abort);
+}
+
+// The read loop shared by ReadWithin and ReadUpTo; returns the count, elapsed in ms.
+int timedRead(ConfiguratorLink& link, std::uint8_t* destination, int n, std::int64_t budgetMs,
+              std::int64_t& elapsedMs)
+{
+    app::Clock& clock = link.clock();
+    const std::int64_t start = clock.tickMs();
+    int total = 0;
+    if (n > 0) {
+        do {
+            if (link.BytesWaiting() > 0)
+                total += link.ReadBytes(destination + total, n - total);
+            elapsedMs = clock.tickMs() - start;
+        } while (total < n && elapsedMs < budgetMs);
+    }
+    elapsedMs = clock.tickMs() - start;
+    return total;
+}
+
+} // namespace
+
+PacketBuffer MakePacket(std::initializer_list<std::uint8_t> bytes)
+{
+    PacketBuffer p{};
+    std::copy_n(bytes.begin(), std::min(bytes.size(), p.size()), p.begin());
+    return p;
+}
+
+bool LinkIsOpen(const ConfiguratorLink& link) { return link.handle() != 0; }
+
+void ClearLinkError(ConfiguratorLink& link) { link.LastErrorText.clear(); }
+
+void PurgeLink(ConfiguratorLink& link)
+{
+    link.PurgeDeviceTransmit();
+    link.PurgeDeviceReceive();
+}
+
+void CloseLink(ConfiguratorLink& link)
+{
+    link.ReportDriverErrors = false;
+    link.CloseDevice();
+    link.ReportDriverErrors = true;
+    link.LastErrorText.clear();
+    link.markClosed();
+}
+
+void SendPacket(ConfiguratorLink& link, const PacketBuffer& packet)
+{
+    const PacketBuffer copy = packet;
+    link.WriteBytes(copy.data(), copy[1]);
+    waitForTransmitQueue(link);
+}
+
+int SendBytes(ConfiguratorLink& link, const std::uint8_t* bytes, int n)
+{
+    link.WriteBytes(bytes, n);
+    waitForTransmitQueue(link);
+    return n;
+}
+
+std::int64_t ReadWithin(ConfiguratorLink& link, std::uint8_t* destination, int n, std::int64_t budgetMs)
+{
+    std::int64_t elapsed = 0;
+    timedRead(link, destination, n, budgetMs, elapsed);
+    return std::max<std::int64_t>(0, budgetMs - elapsed);
+}
+
+int ReadUpTo(ConfiguratorLink& link, std::uint8_t* destination, int n, std::int64_t budgetMs)
+{
+    std::int64_t elapsed = 0;
+    return timedRead(link, destination, n, budgetMs, elapsed);
+}
+
+int PrectiPrikaz(ConfiguratorLink& link, PacketBuffer& buffer)
+{
+    if (link.BytesWaiting() == 0)
+        return -1;
+    std::uint8_t code = 0;
+    link.ReadBytes(&code, 1);
+
+    PacketBuffer local{};
+    auto copyOut = [&](std::size_t count) {
+        std::copy_n(local.begin(), std::min(count, kMaxResponseBytes), buffer.begin());
+    };
+
+    switch (code) {
+    case rspAck:
+    case rspSuccess:
+    case rspFailure:
+    case rspNothing4:
+    case rspNothingMore:
+    case rspNothing12:
+    case rspReset:
+        break;
+    case rspBusMessage: {
+        const std::int64_t rest = ReadWithin(link, local.data(), 4, kBusMessageBudgetMs);
+        const int length = local[3];
+        // A length byte below 4 (or a header that never came) announces no body: nothing
+        // more is read and the caller gets the four header bytes.
+        if (length > 4)
+            ReadWithin(link, local.data() + 4, length - 4, rest);
+        copyOut(static_cast<std::size_t>(std::max(length, 4)));
+        break;
+    }
+    case rspBufferFull:
+        link.BufferFullPending = true;
+        break;
+    case rspOneByte:
+    case rspIButton:
+    case rspFirmwareDate: {
+        const int want = code == rspOneByte ? 1 : code == rspIButton ? 6 : 3;
+        if (ReadUpTo(link, buffer.data(), want, kShortBudgetMs) < want)
+            ClearLinkError(link);
+        break;
+    }
+    case rspCounted11:
+    case rspConfigData:
+    case rspCollision: {
+        local[0] = code;
+        const std::int64_t rest = ReadWithin(link, local.data() + 1, 1, kPayloadBudgetMs);
+        const int n = local[1];
+        ReadWithin(link, local.data() + 2, n, rest);
+        copyOut(static_cast<std::size_t>(n) + 2);
+        break;
+    }
+    case rspBlock13:
+        local[0] = code;
+        ReadWithin(link, local.data() + 1, 33, kPayloadBudgetMs);
+        copyOut(34);
+        break;
+    case rspLineLevels:
+        ReadWithin(link, buffer.data(), 3, kPayloadBudgetMs);
+        break;
+    case rspFlagged23: {
+        local[0] = code;
+        const std::int64_t rest = ReadWithin(link, local.data() + 1, 2, kPayloadBudgetMs);
+        const int n = local[2] == 0 ? 0 : local[1];
+        if (n > 0)
+            ReadWithin(link, local.data() + 3, n, rest);
+        copyOut(static_cast<std::size_t>(n) + 3);
+        break;
+    }
+    case rspFourBytes24:
+        ReadWithin(link, buffer.data(), 4, kPayloadBudgetMs);
+        break;
+    case rspOneByte25: {
+        std::uint8_t dropped = 0;
+        if (ReadUpTo(link, &dropped, 1, kShortBudgetMs) < 1)
+            ClearLinkError(link);
+        break;
+    }
+    case rspTimeDelta: {
+        link.HWDelta = -1;
+        std::uint8_t delta[2] = {};
+        if (ReadUpTo(link, delta, 2, kShortBudgetMs) == 2)
+            link.HWDelta = delta[0] | (delta[1] << 8);
+        else
+            ClearLinkError(link);
+        break;
+    }
+    case rspSearch:
+        ReadUpTo(link, buffer.data(), 2, kPayloadBudgetMs);
+        break;
+    default: {
+        // Unknown response: let the rest arrive, show everything, start afresh.
+        link.clock().sleepMs(kUnknownSettleMs);
+        const int m = static_cast<int>(std::min<std::uint32_t>(link.BytesWaiting(), kMaxUnknownBytes));
+        local[0] = code;
+        const int got = link.ReadBytes(local.data() + 1, m);
+        std::string text = kUnknownResponsePrefix;
+        for (int i = 0; i <= got; ++i) {
+            text.push_back(' ');
+            hexByte(text, local[static_cast<std::size_t>(i)]);
+        }
+        if (text.size() > 255)
+            text.resize(255);
+        link.prompter().message(app::PromptKind::Plain, text, app::PromptButtons::Ok);
+        PurgeLink(link);
+        break;
+    }
+    }
+    return code;
+}
+
+bool WaitForResponse(ConfiguratorLink& link, int code, std::int64_t budgetMs, PacketBuffer& buffer)
+{
+    app::Clock& clock = link.clock();
+    const std::int64_t start = clock.tickMs();
+    while (clock.tickMs() - start < budgetMs) {
+        int r = PrectiPrikaz(link, buffer);
+        if (r == rspBusMessage && buffer[0] == 10) {
+            // Kind Wait: byte 5 is the wait time (ms); a message too short to carry it
+            // asks for no wait.
+            const std::int64_t waitMs = buffer[3] > 5 ? buffer[5] : 0;
+            if (waitMs > budgetMs)
+                budgetMs = waitMs;
+            r = -1;
+        }
+        if (r == code)
+            return true;
+    }
+    return false;
+}
+
+int Ping(ConfiguratorLink& link)
+{
+    ClearLinkError(link);
+    if (!LinkIsOpen(link))
+        return -1;
+    SendPacket(link, MakePacket({pktPing, 2}));
+    PacketBuffer answer{};
+    if (WaitForResponse(link, rspReset, kPingBudgetMs, answer)) {
+        link.clock().sleepMs(50);
+        return 0;
+    }
+    return -2;
+}
+
+bool ReadConfigData(ConfiguratorLink& link, std::uint8_t address, std::uint8_t count, std::uint8_t* destination)
+{
+    ClearLinkError(link);
+    if (!LinkIsOpen(link)) {
+        showNotConnected(link);
+        return false;
+    }
+    PurgeLink(link);
+    SendPacket(link, MakePacket({pktReadData, 4, address, count}));
+    PacketBuffer answer{};
+    if (!WaitForResponse(link, rspConfigData, kReadDataBudgetMs, answer))
+        return false;
+    if (answer[1] == count + 1 && answer[2] == address) {
+        std::copy_n(answer.begin() + 3, count, destination);
+        return true;
+    }
+    link.prompter().message(app::PromptKind::Error, kReadDataErrorText, app::PromptButtons::Abort);
+    return false;
+}
+
+bool ReadLineLevels(ConfiguratorLink& link, LineLevels& levels)
+{
+    ClearLinkError(link);
+    if (!LinkIsOpen(link)) {
+        showNotConnected(link);
+        return false;
+    }
+    PurgeLink(link);
+    SendPacket(link, MakePacket({pktLineLevels, 2}));
+    PacketBuffer answer{};
+    if (!WaitForResponse(link, rspLineLevels, kLineLevelsBudgetMs, answer)) {
+        link.prompter().message(app::PromptKind::Error, kLineReadErrorText, app::PromptButtons::Abort);
+        return false;
+    }
+    // byte / 256 x 5 V reference x 12 x 0.5 (input divider) = byte x 0.1171875 V.
+    levels.first = answer[0] * 0.1171875;
+    levels.second = answer[1] * 0.1171875;
+    levels.third = answer[2] * 0.1171875;
+    if (levels.third > levels.second)
+        levels.second = levels.second * 0.66 / 12 + levels.second;
+    return true;
+}
+
+std::uint8_t ComparatorLevel(double volts)
+{
+    const double level = std::nearbyint(volts * 256.0 / 5.0); // default rounding: half to even
+    if (!(level > 0))
+        return 0;
+    if (level > 255)
+        return 255;
+    return static_cast<std::uint8_t>(level);
+}
+
+bool SetComparatorAndDivider(ConfiguratorLink& link, double volts, std::uint8_t dividerCode)
+{
+    ClearLinkError(link);
+    if (!LinkIsOpen(link)) {
+        showNotConnected(link);
+        return false;
+    }
+    PurgeLink(link);
+    SendPacket(link, MakePacket({pktComparator, 4, ComparatorLevel(volts), dividerCode}));
+    PacketBuffer answer{};
+    if (WaitForResponse(link, rspAck, kComparatorBudgetMs, answer))
+        return true;
+    link.prompter().message(app::PromptKind::Error, kSettingErrorText, app::PromptButtons::Abort);
+    return false;
+}
+
+int SendSearchCommand(ConfiguratorLink& link, std::uint8_t a, std::uint8_t b)
+{
+    ClearLinkError(link);
+    if (!LinkIsOpen(link))
+        return -1;
+    SendPacket(link, MakePacket({pktSearch, 4, a, b}));
+    return 0;
+}
+
+double BytesToSingle(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3)
+{
+    const std::uint32_t bits = static_cast<std::uint32_t>(b0) | (static_cast<std::uint32_t>(b1) << 8) |
+                               (static_cast<std::uint32_t>(b2) << 16) | (static_cast<std::uint32_t>(b3) << 24);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return static_cast<double>(f);
+}
+
+std::uint32_t SingleToBits(double x)
+{
+    const float f = static_cast<float>(x);
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+} // namespace lumo::link

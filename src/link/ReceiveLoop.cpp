@@ -1,0 +1,231 @@
+#include "link/ReceiveLoop.h"
+
+#include "app/Clock.h"
+#include "compose/BusMessage.h"
+#include "link/Discovery.h"
+
+#include <algorithm>
+
+namespace lumo::link {
+
+namespace {
+
+constexpr std::int64_t kStartSleepMs = 100;
+constexpr std::int64_t kPayloadBudgetMs = 20;
+constexpr std::int64_t kPollWaitTicks = 500'000; // 5 ms in 10 ns ticks
+constexpr int kBusHeaderBytes = 5;               // kind, Komu, Odkud, Delka, UID
+constexpr int kIButtonBytes = 6;
+constexpr int kCollisionFields = 5;
+constexpr char kReadErrorText[] = "Chyba čtení";
+
+void appendHex(std::string& out, const std::uint8_t* bytes, int have, int index)
+{
+    if (index < have)
+        out += compose::hex2(bytes[index]);
+    else
+        out += "??";
+}
+
+} // namespace
+
+ReceiveLoop::ReceiveLoop(ConfiguratorLink& link, ReceiveTimer& timer, ReceiveLog& log, Discovery& discovery)
+    : m_link(link), m_timer(timer), m_log(log), m_discovery(discovery)
+{
+}
+
+void ReceiveLoop::PrijimatButtonClick()
+{
+    ClearLinkError(m_link);
+    if (!LinkIsOpen(m_link))
+        m_discovery.ProhledatButtonClick();
+    if (!m_link.LastErrorText.empty()) {
+        m_link.prompter().message(app::PromptKind::Error, m_link.LastErrorText, app::PromptButtons::Ok);
+        ClearLinkError(m_link);
+        return;
+    }
+    if (!LinkIsOpen(m_link))
+        return;
+    m_link.clock().sleepMs(kStartSleepMs);
+    PurgeLink(m_link);
+    m_link.ReportDriverErrors = false;
+    m_timer.setEnabled(true);
+}
+
+void ReceiveLoop::ZastavitButtonClick()
+{
+    m_timer.setEnabled(false);
+    m_link.ReportDriverErrors = true;
+}
+
+void ReceiveLoop::Timer1Timer()
+{
+    if (LinkIsOpen(m_link) && m_link.LastErrorText.empty()) {
+        if (m_link.BytesWaiting() > 0)
+            ReceivePass();
+        return;
+    }
+    m_timer.setEnabled(false);
+    // A tick that finds the link closed without an error has nothing to show.
+    if (!m_link.LastErrorText.empty())
+        m_link.prompter().message(app::PromptKind::Error, m_link.LastErrorText, app::PromptButtons::Ok);
+    if (LinkIsOpen(m_link))
+        CloseLink(m_link);
+    ClearLinkError(m_link);
+    m_link.ReportDriverErrors = true;
+}
+
+int ReceiveLoop::readPayload(int n) { return ReadUpTo(m_link, m_buffer.data(), n, kPayloadBudgetMs); }
+
+void ReceiveLoop::ReceivePass()
+{
+    do {
+        std::uint8_t code = 0;
+        if (m_link.ReadBytes(&code, 1) != 1)
+            code = 0;
+        if (m_link.LastTransferStatus != ftOk) {
+            m_timer.setEnabled(false);
+            if (LinkIsOpen(m_link)) {
+                CloseLink(m_link);
+                m_link.prompter().message(app::PromptKind::Error, kFtdiErrorText, app::PromptButtons::Abort);
+            }
+            m_link.ReportDriverErrors = true;
+            return;
+        }
+        if (code == rspNothingMore)
+            continue;
+        if (m_link.BufferFullPending) {
+            m_log.AppendLogLine("Buffer full");
+            m_link.BufferFullPending = false;
+        }
+        switch (code) {
+        case rspUnknownPacket:
+            m_log.AppendLogLine("Neznámý příkaz");
+            break;
+        case rspAck:
+        case rspNothing4:
+            break;
+        case rspSuccess:
+            m_log.AppendLogLine("Úspěch");
+            break;
+        case rspFailure:
+            m_log.AppendLogLine("Neúspěch");
+            break;
+        case rspBusMessage:
+            handleBusMessage();
+            break;
+        case rspBufferFull:
+            m_log.AppendLogLine("Buffer full");
+            m_link.BufferFullPending = false;
+            break;
+        case rspIButton:
+            handleIButton();
+            break;
+        case rspCollision:
+            handleCollision();
+            break;
+        case rspTimeDelta: {
+            m_link.HWDelta = -1;
+            if (readPayload(2) == 2)
+                m_link.HWDelta = m_buffer[0] | (m_buffer[1] << 8);
+            break;
+        }
+        case rspSearch: {
+            const int got = readPayload(2);
+            m_line = "Hledám 0x";
+            appendHex(m_line, m_buffer.data(), got, 0);
+            m_log.AppendLogLine(m_line);
+            break;
+        }
+        case rspReset:
+            m_log.AppendLogLine("Reset");
+            break;
+        default:
+            // The payload of a response this loop does not know stays in the queue and
+            // is read as further codes.
+            m_log.AppendLogLine("Neznámá odpověď:" + std::to_string(code));
+            break;
+        }
+        if (m_link.BytesWaiting() == 0) {
+            const std::uint8_t poll[] = {pktPoll, 2};
+            m_link.WriteBytes(poll, 2);
+            app::BusyWait(m_link.clock(), kPollWaitTicks);
+        }
+        m_log.ScrollToEnd();
+    } while (m_timer.enabled() && m_link.BytesWaiting() != 0);
+}
+
+// Response 5: the header within 20 ms, then the rest by the message's own length within
+// what is left of the budget. Only bytes that arrived are handed on: a short header or
+// a short body logs "Chyba čtení" and the received bytes are rendered all the same; a
+// length byte below 5 asks for nothing more.
+void ReceiveLoop::handleBusMessage()
+{
+    std::uint8_t* msg = m_buffer.data();
+    const std::int64_t start = m_link.clock().tickMs();
+    const int header = ReadUpTo(m_link, msg, kBusHeaderBytes, kPayloadBudgetMs);
+    int received = header;
+    if (header < kBusHeaderBytes) {
+        m_log.AppendLogLine(kReadErrorText);
+    } else {
+        const int rest = std::max(0, msg[compose::posDelka] - kBusHeaderBytes);
+        const std::int64_t left = std::max<std::int64_t>(0, kPayloadBudgetMs - (m_link.clock().tickMs() - start));
+        const int got = ReadUpTo(m_link, msg + kBusHeaderBytes, rest, left);
+        received += got;
+        if (got < rest)
+            m_log.AppendLogLine(kReadErrorText);
+    }
+    if (received > 0)
+        m_log.LogBusMessage(msg, static_cast<std::size_t>(received), m_link.HWDelta);
+    m_link.HWDelta = -1;
+    if (received > 0 && msg[compose::posKind] == compose::kindWait)
+        SendBytes(m_link, {pktWaitDone, 2});
+}
+
+// Response 9: six identifier bytes. Missing ones are shown as "??" and "Chyba čtení"
+// follows.
+void ReceiveLoop::handleIButton()
+{
+    const int got = readPayload(kIButtonBytes);
+    m_line = "iButton:";
+    for (int i = 0; i < kIButtonBytes; ++i) {
+        m_line += ' ';
+        appendHex(m_line, m_buffer.data(), got, i);
+    }
+    m_log.AppendLogLine(m_line);
+    if (got < kIButtonBytes)
+        m_log.AppendLogLine(kReadErrorText);
+}
+
+// Response 17: count n, then n report bytes. Fields that did not arrive (a short
+// report, or n below 5) are shown as "??"; "Zkrat na lince D" needs all five fields and
+// all of them zero.
+void ReceiveLoop::handleCollision()
+{
+    std::uint8_t count = 0;
+    const bool haveCount = ReadUpTo(m_link, &count, 1, kPayloadBudgetMs) == 1;
+    const int n = haveCount ? count : 0;
+    const int got = n > 0 ? readPayload(n) : 0;
+    const std::uint8_t* b = m_buffer.data();
+    const bool shortCircuit =
+        got >= kCollisionFields && std::all_of(b, b + kCollisionFields, [](std::uint8_t v) { return v == 0; });
+    if (shortCircuit) {
+        m_log.AppendLogLine("Zkrat na lince D");
+    } else {
+        static const char* const names[kCollisionFields] = {" Místo=", " Komu=", " Pocatek=", " Konec=", " Zprac="};
+        m_line = "Kolize:";
+        for (int i = 0; i < kCollisionFields; ++i) {
+            m_line += names[i];
+            appendHex(m_line, b, got, i);
+        }
+        if (got > kCollisionFields) {
+            m_line += " Data=";
+            for (int i = kCollisionFields; i < got; ++i)
+                m_line += compose::hex2(b[i]);
+        }
+        m_log.AppendLogLine(m_line);
+    }
+    if (!haveCount || got < n)
+        m_log.AppendLogLine(kReadErrorText);
+}
+
+} // namespace lumo::link

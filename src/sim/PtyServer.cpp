@@ -1,0 +1,90 @@
+#include "sim/PtyServer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace lumo::sim {
+
+PtyServer::PtyServer(SimulatedConfigurator& device) : m_device(device) {}
+
+PtyServer::~PtyServer()
+{
+    hangUp();
+    if (m_slave >= 0)
+        ::close(m_slave);
+}
+
+bool PtyServer::open(std::string& error)
+{
+    m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (m_master < 0) {
+        error = std::string("posix_openpt: ") + std::strerror(errno);
+        return false;
+    }
+    char name[256] = {};
+    if (::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0 || ::ptsname_r(m_master, name, sizeof name) != 0) {
+        error = std::string("pseudo-terminal set-up: ") + std::strerror(errno);
+        hangUp();
+        return false;
+    }
+    m_slavePath = name;
+    // Our own slave descriptor keeps the terminal alive between hosts, and raw mode stops
+    // the line discipline from echoing or translating the configurator's bytes before a
+    // host has set the port up.
+    m_slave = ::open(name, O_RDWR | O_NOCTTY);
+    if (m_slave < 0) {
+        error = std::string("open ") + name + ": " + std::strerror(errno);
+        hangUp();
+        return false;
+    }
+    termios t{};
+    if (::tcgetattr(m_slave, &t) == 0) {
+        ::cfmakeraw(&t);
+        ::tcsetattr(m_slave, TCSANOW, &t);
+    }
+    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    return true;
+}
+
+void PtyServer::pump(int timeoutMs)
+{
+    if (m_master < 0)
+        return;
+    pollfd p{m_master, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) > 0 && (p.revents & POLLIN)) {
+        std::uint8_t buf[4096];
+        for (;;) {
+            const ssize_t n = ::read(m_master, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            m_device.hostWrite(buf, static_cast<std::size_t>(n));
+        }
+    }
+    const std::size_t ready = m_device.hostAvailable();
+    if (ready > 0) {
+        const std::size_t at = m_pendingOut.size();
+        m_pendingOut.resize(at + ready);
+        m_pendingOut.resize(at + m_device.hostRead(m_pendingOut.data() + at, ready));
+    }
+    while (!m_pendingOut.empty()) {
+        const ssize_t n = ::write(m_master, m_pendingOut.data(), m_pendingOut.size());
+        if (n <= 0)
+            break; // the terminal is full: the rest goes next round
+        m_pendingOut.erase(m_pendingOut.begin(), m_pendingOut.begin() + n);
+    }
+}
+
+void PtyServer::hangUp()
+{
+    if (m_master >= 0) {
+        ::close(m_master);
+        m_master = -1;
+    }
+}
+
+} // namespace lumo::sim

@@ -1,0 +1,468 @@
+#include "sim/SimulatedConfigurator.h"
+
+#include "sim/VirtualDevices.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumo::sim {
+
+namespace {
+// Host packet codes the configurator knows (the program's side names them in
+// link/HostProtocol.h; the device keeps its own list, as firmware would).
+enum : std::uint8_t {
+    inPing = 0,
+    inWaitDone = 3,
+    inFirmwareDate = 4,
+    inSetDevId = 5,
+    inPoll = 8,
+    inMode = 9,
+    inSend = 17,
+    inComparator = 18,
+    inReadData = 20,
+    inLineLevels = 22,
+    inSearch = 25,
+};
+enum : std::uint8_t {
+    outUnknown = 0,
+    outAck = 1,
+    outBusMessage = 5,
+    outNothingMore = 6,
+    outBufferFull = 7,
+    outFirmwareDate = 10,
+    outData = 15,
+    outLineLevels = 16,
+    outCollision = 17,
+    outTimeDelta = 26,
+    outSearch = 27,
+    outReset = 255,
+};
+constexpr double kVoltsPerLevelStep = 0.1171875;
+} // namespace
+
+SimulatedConfigurator::SimulatedConfigurator(app::Clock& clock, SimModel model) : m_clock(clock)
+{
+    setModel(model);
+    m_data[2] = 0x39;
+    m_lastForwardMs = -1;
+}
+
+SimulatedConfigurator::~SimulatedConfigurator() = default;
+
+void SimulatedConfigurator::setModel(SimModel model)
+{
+    m_model = model;
+    switch (model) {
+    case SimModel::ConfiguratorV2:
+        m_description = kDescriptionV2;
+        break;
+    case SimModel::ConfiguratorV1:
+        m_description = kDescriptionV1;
+        break;
+    case SimModel::RfidReader:
+        m_description = kDescriptionRfid;
+        break;
+    }
+}
+
+void SimulatedConfigurator::setFirmwareDate(std::uint8_t yearByte, std::uint8_t month, std::uint8_t day)
+{
+    m_date[0] = yearByte;
+    m_date[1] = month;
+    m_date[2] = day;
+}
+
+void SimulatedConfigurator::setLineLevels(std::uint8_t first, std::uint8_t second, std::uint8_t third)
+{
+    m_lineLevels[0] = first;
+    m_lineLevels[1] = second;
+    m_lineLevels[2] = third;
+}
+
+void SimulatedConfigurator::setLineVoltage(double volts)
+{
+    auto toByte = [](double v) {
+        const double b = std::round(v / kVoltsPerLevelStep);
+        return static_cast<std::uint8_t>(std::clamp(b, 0.0, 255.0));
+    };
+    setLineLevels(toByte(volts), toByte(volts / 2), 0);
+}
+
+bool SimulatedConfigurator::debugMode() const { return m_modeByte == link::kDebugGuardByte; }
+
+std::int64_t SimulatedConfigurator::nowUs()
+{
+    std::int64_t count = 0;
+    if (m_clock.queryCounter(count)) {
+        const std::int64_t freq = m_clock.counterFrequency();
+        if (freq == 1'000'000)
+            return count;
+        if (freq > 1'000'000 && freq % 1'000'000 == 0)
+            return count / (freq / 1'000'000);
+        return count / freq * 1'000'000 + count % freq * 1'000'000 / freq;
+    }
+    return m_clock.tickMs() * 1000;
+}
+
+std::int64_t SimulatedConfigurator::byteUs() const
+{
+    // Start bit, 8 data bits, stop bit.
+    return m_baud == 0 ? 0 : (10'000'000 + m_baud - 1) / m_baud;
+}
+
+void SimulatedConfigurator::clearRecords()
+{
+    m_hostPackets.clear();
+    m_hostBytes.clear();
+    m_sentMessages.clear();
+}
+
+// ---- Host side -------------------------------------------------------------------------
+
+void SimulatedConfigurator::advance()
+{
+    if (m_inAdvance)
+        return;
+    m_inAdvance = true;
+    const std::int64_t now = nowUs();
+    processBus(now / 1000);
+    if (m_present && m_awaitingPoll && now / 1000 - m_awaitingSinceMs >= m_pollTimeoutMs) {
+        // The host never asked for more: stop waiting for it.
+        m_awaitingPoll = false;
+        if (!m_queue.empty()) {
+            emit(takeNextQueued(), now);
+        }
+    }
+    m_inAdvance = false;
+}
+
+void SimulatedConfigurator::hostWrite(const std::uint8_t* bytes, std::size_t n)
+{
+    advance();
+    if (!m_present)
+        return;
+    const std::int64_t now = nowUs();
+    const std::int64_t perByte = byteUs();
+    std::int64_t arrival = std::max(now, m_hostLineFreeUs);
+    for (std::size_t i = 0; i < n; ++i) {
+        arrival += perByte;
+        if (m_recording)
+            m_hostBytes.push_back(bytes[i]);
+        m_inPacket.push_back(bytes[i]);
+        if (m_inPacket.size() < 2)
+            continue;
+        // A length byte below 2 cannot be: the two header bytes count as the packet.
+        const std::size_t length = std::max<std::size_t>(m_inPacket[1], 2);
+        if (m_inPacket.size() >= length) {
+            Bytes packet;
+            packet.swap(m_inPacket);
+            handlePacket(packet, arrival);
+        }
+    }
+    m_hostLineFreeUs = arrival;
+}
+
+std::size_t SimulatedConfigurator::hostAvailable()
+{
+    advance();
+    const std::int64_t now = nowUs();
+    std::size_t n = 0;
+    while (n < m_out.size() && m_out[n].atUs <= now)
+        ++n;
+    return n;
+}
+
+std::size_t SimulatedConfigurator::hostRead(std::uint8_t* destination, std::size_t max)
+{
+    const std::size_t n = std::min(hostAvailable(), max);
+    for (std::size_t i = 0; i < n; ++i) {
+        destination[i] = m_out.front().value;
+        m_out.pop_front();
+    }
+    return n;
+}
+
+std::size_t SimulatedConfigurator::hostTxPending()
+{
+    const std::int64_t perByte = byteUs();
+    if (perByte == 0)
+        return 0;
+    const std::int64_t left = m_hostLineFreeUs - nowUs();
+    return left <= 0 ? 0 : static_cast<std::size_t>((left + perByte - 1) / perByte);
+}
+
+void SimulatedConfigurator::purgeToHost()
+{
+    m_out.clear();
+    m_deviceLineFreeUs = std::min(m_deviceLineFreeUs, nowUs());
+}
+
+void SimulatedConfigurator::purgeFromHost() { m_inPacket.clear(); }
+
+void SimulatedConfigurator::unplug()
+{
+    m_present = false;
+    m_out.clear();
+    m_queue.clear();
+    m_inPacket.clear();
+    m_faults.clear();
+    m_awaitingPoll = false;
+    m_overflowReported = false;
+}
+
+void SimulatedConfigurator::replug()
+{
+    if (m_present)
+        return;
+    m_present = true;
+    ++m_plugEpoch;
+    m_devId = 254;
+    m_modeByte = link::kDebugGuardByte;
+    m_hostLineFreeUs = m_deviceLineFreeUs = 0;
+    m_lastForwardMs = -1;
+}
+
+// ---- Output ----------------------------------------------------------------------------
+
+void SimulatedConfigurator::emit(const Bytes& bytes, std::int64_t atUs)
+{
+    if (!m_present || bytes.empty())
+        return;
+    const std::int64_t perByte = byteUs();
+    // The device sends one thing after another: nothing overtakes an earlier answer.
+    std::int64_t t = std::max(atUs, m_deviceLineFreeUs);
+    for (std::uint8_t b : bytes) {
+        t += perByte;
+        m_out.push_back({b, t});
+    }
+    m_deviceLineFreeUs = t;
+}
+
+void SimulatedConfigurator::answer(int packetCode, Bytes bytes, std::int64_t atUs)
+{
+    auto it = std::find_if(m_faults.begin(), m_faults.end(), [packetCode](const PendingFault& f) {
+        return f.packetCode == kAnyPacket || f.packetCode == packetCode;
+    });
+    if (it != m_faults.end()) {
+        const Fault f = it->fault;
+        m_faults.erase(it);
+        switch (f.kind) {
+        case FaultKind::Drop:
+            return;
+        case FaultKind::Delay:
+            atUs += f.delayMs * 1000;
+            break;
+        case FaultKind::Corrupt:
+            if (f.byteIndex < bytes.size())
+                bytes[f.byteIndex] ^= f.xorMask;
+            break;
+        case FaultKind::CutShort:
+            if (f.keepBytes < bytes.size())
+                bytes.resize(f.keepBytes);
+            break;
+        }
+    }
+    emit(bytes, atUs);
+}
+
+Bytes SimulatedConfigurator::takeNextQueued()
+{
+    Bytes item = std::move(m_queue.front());
+    m_queue.pop_front();
+    if (m_queue.empty())
+        m_overflowReported = false;
+    m_awaitingPoll = true;
+    m_awaitingSinceMs = nowUs() / 1000;
+    return item;
+}
+
+void SimulatedConfigurator::enqueue(Bytes response)
+{
+    if (!m_present)
+        return;
+    if (m_queue.size() >= m_queueCapacity) {
+        // Overflow: the response is lost; the host hears about it once.
+        if (!m_overflowReported) {
+            m_overflowReported = true;
+            m_queue.push_back({outBufferFull});
+        }
+        return;
+    }
+    m_queue.push_back(std::move(response));
+    if (!m_awaitingPoll)
+        emit(takeNextQueued(), nowUs());
+}
+
+void SimulatedConfigurator::forward(const Bytes& message, std::int64_t atMs)
+{
+    if (m_model == SimModel::RfidReader)
+        return;
+    if (!debugMode() && (message.size() < 2 || message[1] != m_devId))
+        return;
+    Bytes item;
+    if (m_timeReports) {
+        const std::int64_t delta = m_lastForwardMs < 0 ? 0 : std::clamp<std::int64_t>(atMs - m_lastForwardMs, 0, 0xFFFF);
+        item = {outTimeDelta, static_cast<std::uint8_t>(delta & 0xFF), static_cast<std::uint8_t>(delta >> 8)};
+    }
+    m_lastForwardMs = atMs;
+    item.push_back(outBusMessage);
+    item.insert(item.end(), message.begin(), message.end());
+    enqueue(std::move(item));
+}
+
+// ---- Packets ---------------------------------------------------------------------------
+
+void SimulatedConfigurator::handlePacket(const Bytes& packet, std::int64_t atUs)
+{
+    if (m_recording)
+        m_hostPackets.push_back(packet);
+    if (m_model == SimModel::RfidReader)
+        return;
+    const std::uint8_t code = packet[0];
+    auto arg = [&packet](std::size_t i) -> std::uint8_t { return i < packet.size() ? packet[i] : 0; };
+    const bool hasAnalogue = m_model == SimModel::ConfiguratorV2;
+
+    switch (code) {
+    case inPing:
+        answer(code, {outReset}, atUs);
+        break;
+    case inWaitDone:
+        break;
+    case inFirmwareDate:
+        answer(code, {outFirmwareDate, m_date[0], m_date[1], m_date[2]}, atUs);
+        break;
+    case inSetDevId:
+        if (arg(2) >= 1 && arg(2) <= 254)
+            m_devId = arg(2);
+        answer(code, {outAck}, atUs);
+        break;
+    case inPoll:
+        if (m_queue.empty()) {
+            m_awaitingPoll = false;
+            answer(code, {outNothingMore}, atUs);
+        } else {
+            answer(code, takeNextQueued(), atUs);
+        }
+        break;
+    case inMode:
+        m_modeByte = arg(2);
+        answer(code, {outAck}, atUs);
+        break;
+    case inSend:
+        if (packet.size() > 4) {
+            Bytes message(packet.begin() + 4, packet.end());
+            if (m_recording)
+                m_sentMessages.push_back(message);
+            auto at = std::upper_bound(m_busEvents.begin(), m_busEvents.end(), atUs / 1000,
+                                       [](std::int64_t t, const BusEvent& e) { return t < e.atMs; });
+            m_busEvents.insert(at, BusEvent{std::move(message), atUs / 1000, true});
+        }
+        break;
+    case inComparator:
+        if (!hasAnalogue) {
+            answer(code, {outUnknown}, atUs);
+            break;
+        }
+        // Level byte = volts x 256 / 5; the comparator code counts 0.15625 V steps.
+        m_data[2] = static_cast<std::uint8_t>((m_data[2] & 0x80) | ((arg(2) >> 3) & 0x1F) | ((arg(3) & 0x03) << 5));
+        answer(code, {outAck}, atUs);
+        break;
+    case inReadData: {
+        const std::uint8_t address = arg(2);
+        // The count byte of the answer holds count + 1, so 254 bytes is the most.
+        const std::uint8_t count = std::min<std::uint8_t>(arg(3), 254);
+        Bytes out{outData, static_cast<std::uint8_t>(count + 1), address};
+        for (unsigned i = 0; i < count; ++i)
+            out.push_back(m_data[(address + i) & 0xFF]);
+        answer(code, std::move(out), atUs);
+        break;
+    }
+    case inLineLevels:
+        if (hasAnalogue)
+            answer(code, {outLineLevels, m_lineLevels[0], m_lineLevels[1], m_lineLevels[2]}, atUs);
+        else
+            answer(code, {outUnknown}, atUs);
+        break;
+    case inSearch: {
+        // One progress report per device found in the range, then the end of the range.
+        std::vector<std::uint8_t> found;
+        for (const auto& d : m_devices)
+            if (d->address() >= arg(2) && d->address() <= arg(3))
+                found.push_back(d->address());
+        std::sort(found.begin(), found.end());
+        for (std::uint8_t a : found)
+            enqueue({outSearch, a, 1});
+        enqueue({outSearch, arg(3), 0});
+        break;
+    }
+    default:
+        answer(code, {outUnknown}, atUs);
+        break;
+    }
+}
+
+// ---- Scripting -------------------------------------------------------------------------
+
+void SimulatedConfigurator::injectHostBytes(const Bytes& bytes) { emit(bytes, nowUs()); }
+
+void SimulatedConfigurator::pushBusMessage(const Bytes& message) { transmit(message, nowUs() / 1000); }
+
+void SimulatedConfigurator::queueResponse(const Bytes& response) { enqueue(response); }
+
+void SimulatedConfigurator::injectCollision(const Bytes& report)
+{
+    Bytes item{outCollision, static_cast<std::uint8_t>(std::min<std::size_t>(report.size(), 255))};
+    item.insert(item.end(), report.begin(), report.begin() + item[1]);
+    enqueue(std::move(item));
+}
+
+void SimulatedConfigurator::injectBufferFull() { enqueue({outBufferFull}); }
+
+void SimulatedConfigurator::injectUnknownCode(std::uint8_t code) { emit({code}, nowUs()); }
+
+void SimulatedConfigurator::failNext(const Fault& fault, int packetCode) { m_faults.push_back({fault, packetCode}); }
+
+// ---- Virtual bus -----------------------------------------------------------------------
+
+VirtualBusDevice& SimulatedConfigurator::addDevice(std::unique_ptr<VirtualBusDevice> device)
+{
+    m_devices.push_back(std::move(device));
+    return *m_devices.back();
+}
+
+void SimulatedConfigurator::addStandardDevices()
+{
+    addDevice(std::make_unique<ThermostatDevice>(0x21));
+    addDevice(std::make_unique<RelayDevice>(0x30));
+    addDevice(std::make_unique<ConfigDevice>(0x42));
+}
+
+void SimulatedConfigurator::transmit(Bytes message, std::int64_t atMs)
+{
+    auto at = std::upper_bound(m_busEvents.begin(), m_busEvents.end(), atMs,
+                               [](std::int64_t t, const BusEvent& e) { return t < e.atMs; });
+    m_busEvents.insert(at, BusEvent{std::move(message), atMs, false});
+}
+
+void SimulatedConfigurator::processBus(std::int64_t nowMs)
+{
+    // Bounded, so that a pair of devices answering each other forever cannot hang a call.
+    for (int round = 0; round < 10'000; ++round) {
+        for (auto& d : m_devices)
+            d->tick(nowMs, *this);
+        if (m_busEvents.empty() || m_busEvents.front().atMs > nowMs)
+            return;
+        BusEvent event = std::move(m_busEvents.front());
+        m_busEvents.erase(m_busEvents.begin());
+        if (IsValidBusMessage(event.message)) {
+            for (auto& d : m_devices)
+                if (d->address() != event.message[2])
+                    d->receive(event.message, event.atMs, *this);
+        }
+        // The configurator does not hear back what it sent itself.
+        if (!event.fromHost && m_present)
+            forward(event.message, event.atMs);
+    }
+}
+
+} // namespace lumo::sim
