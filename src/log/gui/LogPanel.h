@@ -1,5 +1,11 @@
 #pragma once
+#include "log/LogWriter.h"
+
 #include <QObject>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
 
 class QAction;
 class QCheckBox;
@@ -32,12 +38,44 @@ struct LogPanelWidgets {
 };
 
 // Behaviour of the traffic log in the main window: rendering of received messages,
-// appending lines, filter, clear, copy and saving as HTML.
+// appending lines, filter, clear, copy and saving as HTML. Connects the signals of the
+// widgets it is given (filter box and text, Smazat, Uložit, Časy, Potvrzení, Ctrl+C in
+// Vypis) itself.
 class LogPanel : public QObject {
     Q_OBJECT
 public:
     LogPanel(const LogPanelWidgets& widgets, app::Prompter& prompter, app::Clock& clock,
              const app::NameTables& tables, QObject* parent = nullptr);
+
+    // --- called by the receive loop ---
+    // One bus message as received: bytes[0 .. count-1]; hwDelta is the configurator's
+    // time report that came just before it, kNoHwDelta (-1) when none.
+    void LogBusMessage(const std::uint8_t* bytes, std::size_t count, std::int32_t hwDelta);
+    // A status line ("Reset", "Kolize: ...", "iButton: ...") in live mode.
+    void AppendLogLine(const std::string& text);
+    // The caret of Vypis onto the line after its last line (after each packet handled).
+    void moveCaretToEnd();
+
+    // --- handlers, connected by the panel ---
+    void FiltrCheckBoxChange();
+    void SmazatButtonClick();
+    // "Soubor" > "Uložit": the shown view as an HTML file chosen in SaveDialog2. A file
+    // that cannot be written is reported in an error box; the log is unchanged.
+    void MenuItem3Click();
+    // Ctrl+C in Vypis: the whole coloured log on the clipboard as HTML and plain text.
+    void copyLogToClipboard();
+
+    LogWriter& writer() { return m_writer; }
+    // Vypis, or Filtred while "Filtr" is ticked.
+    LogView* shownView() const;
+
+private:
+    template <class F>
+    void withTimerHeld(F&& f);
+
+    LogPanelWidgets m_w;
+    app::Prompter& m_prompter;
+    LogWriter m_writer;
 };
 
 } // namespace lumo::log

@@ -1,7 +1,572 @@
 #include "log/gui/LogView.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <cmath>
+
 namespace lumo::log {
 
-LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {}
+namespace {
+
+constexpr int kMargin = 2; // px left of the text
+
+// Byte column of the chars-th code point of a line (its end when shorter).
+std::size_t columnOfChar(std::string_view text, std::size_t chars)
+{
+    std::size_t i = 0;
+    while (i < text.size() && chars > 0) {
+        ++i;
+        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+            ++i;
+        --chars;
+    }
+    return i;
+}
+
+QFont logFont()
+{
+    QFont f(QStringLiteral("Courier New"));
+    f.setPixelSize(16);
+    f.setStyleHint(QFont::TypeWriter);
+    f.setFixedPitch(true);
+    if (!QFontInfo(f).fixedPitch()) {
+        f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        f.setPixelSize(16);
+        f.setFixedPitch(true);
+    }
+    return f;
+}
+
+} // namespace
+
+LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    const QFont base = logFont();
+    for (int i = 0; i < 4; ++i) {
+        QFont f = base;
+        f.setBold(i & 1);
+        f.setItalic(i & 2);
+        m_fonts[static_cast<std::size_t>(i)] = f;
+    }
+    setFont(base);
+    const QFontMetricsF fm(base);
+    m_charWidth = fm.horizontalAdvance(QLatin1Char('M'));
+    m_lineHeight = static_cast<int>(std::ceil(fm.height()));
+    m_ascent = static_cast<int>(std::ceil(fm.ascent()));
+
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    updateScrollBars();
+}
+
+LogView::~LogView() = default;
+
+void LogView::writeLine(const CutLine& line)
+{
+    m_doc.writeLine(line);
+    scheduleRefresh();
+}
+
+void LogView::clearLog()
+{
+    m_doc.clearLog();
+    m_caret = m_anchor = m_selStart = m_selEnd = TextPos{};
+    m_desiredChars = -1;
+    refresh();
+}
+
+void LogView::scheduleRefresh()
+{
+    // Many lines arrive in one receive pass; the scroll range is brought up to date
+    // once, when the event loop runs again.
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+}
+
+void LogView::refresh()
+{
+    m_refreshPending = false;
+    updateScrollBars();
+    viewport()->update();
+}
+
+int LogView::visibleLines() const { return std::max(1, viewport()->height() / m_lineHeight); }
+
+int LogView::firstVisibleLine() const { return verticalScrollBar()->value(); }
+
+void LogView::updateScrollBars()
+{
+    const int rows = visibleLines();
+    const auto n = static_cast<long long>(m_doc.lineCount());
+    const int maxFirst = static_cast<int>(std::clamp<long long>(n - rows, 0, INT_MAX));
+    verticalScrollBar()->setRange(0, maxFirst);
+    verticalScrollBar()->setPageStep(rows);
+    verticalScrollBar()->setSingleStep(1);
+    const double content = (static_cast<double>(m_doc.maxLineChars()) + 1) * m_charWidth + 2 * kMargin;
+    const int maxX = static_cast<int>(std::clamp(content - viewport()->width(), 0.0, double(INT_MAX)));
+    horizontalScrollBar()->setRange(0, maxX);
+    horizontalScrollBar()->setPageStep(viewport()->width());
+    horizontalScrollBar()->setSingleStep(static_cast<int>(m_charWidth));
+}
+
+void LogView::scrollContentsBy(int, int) { viewport()->update(); }
+
+void LogView::resizeEvent(QResizeEvent* e)
+{
+    QAbstractScrollArea::resizeEvent(e);
+    updateScrollBars();
+}
+
+void LogView::showEvent(QShowEvent* e)
+{
+    QAbstractScrollArea::showEvent(e);
+    updateScrollBars();
+}
+
+qreal LogView::xOfColumn(std::size_t line, std::size_t column) const
+{
+    const qreal x0 = kMargin - horizontalScrollBar()->value();
+    if (line >= m_doc.lineCount())
+        return x0;
+    const std::string_view t = m_doc.lineText(line);
+    return x0 + static_cast<qreal>(utf8Length(t.substr(0, std::min(column, t.size())))) * m_charWidth;
+}
+
+TextPos LogView::posAt(const QPoint& pt) const
+{
+    const std::size_t n = m_doc.lineCount();
+    if (n == 0)
+        return {};
+    const long row = static_cast<long>(std::floor(static_cast<double>(pt.y()) / m_lineHeight));
+    const long line = std::clamp<long>(firstVisibleLine() + row, 0, static_cast<long>(n) - 1);
+    const double x = pt.x() - kMargin + horizontalScrollBar()->value();
+    const long chars = std::max<long>(0, std::lround(x / m_charWidth));
+    const std::string_view t = m_doc.lineText(static_cast<std::size_t>(line));
+    return {static_cast<std::size_t>(line), columnOfChar(t, static_cast<std::size_t>(chars))};
+}
+
+void LogView::paintLine(QPainter& p, std::size_t line, qreal y, qreal x0, bool selectedPass)
+{
+    const std::string_view text = m_doc.lineText(line);
+    const auto entries = m_doc.lineEntries(line);
+    const qreal baseline = y + m_ascent;
+    const qreal right = viewport()->width();
+    const QColor selectedColour = palette().color(QPalette::HighlightedText);
+    std::size_t chars = 0;
+    int font = -1;
+    QRgb pen = 0;
+    bool penSet = false;
+    auto draw = [&](std::size_t a, std::size_t b, Attr attr) {
+        if (b <= a)
+            return true;
+        const std::string_view seg = text.substr(a, b - a);
+        const std::size_t segChars = utf8Length(seg);
+        const qreal x = x0 + static_cast<qreal>(chars) * m_charWidth;
+        chars += segChars;
+        if (x >= right)
+            return false;
+        if (x + static_cast<qreal>(segChars) * m_charWidth < 0)
+            return true;
+        const AttrStyle& s = styleOf(attr);
+        const int f = (s.bold ? 1 : 0) | (s.italic ? 2 : 0);
+        if (f != font) {
+            p.setFont(m_fonts[static_cast<std::size_t>(f)]);
+            font = f;
+        }
+        const QRgb colour = selectedPass ? selectedColour.rgb() : (0xFF000000u | s.rgb);
+        if (!penSet || colour != pen) {
+            p.setPen(QColor::fromRgb(colour));
+            pen = colour;
+            penSet = true;
+        }
+        p.drawText(QPointF(x, baseline), QString::fromUtf8(seg.data(), static_cast<qsizetype>(seg.size())));
+        return true;
+    };
+    std::size_t from = 0;
+    for (auto e : entries) {
+        const std::size_t end = std::min<std::size_t>(LogDocument::endOf(e), text.size());
+        if (!draw(from, end, LogDocument::attrOf(e)))
+            return;
+        from = std::max(from, end);
+    }
+    draw(from, text.size(), Attr::Plain);
+}
+
+void LogView::paintEvent(QPaintEvent*)
+{
+    QPainter p(viewport());
+    const QRect r = viewport()->rect();
+    p.fillRect(r, Qt::white);
+    const std::size_t n = m_doc.lineCount();
+    const std::size_t first = static_cast<std::size_t>(firstVisibleLine());
+    const qreal x0 = kMargin - horizontalScrollBar()->value();
+    const std::size_t rows = static_cast<std::size_t>(r.height() / m_lineHeight + 1);
+    const QColor highlight = palette().color(QPalette::Highlight);
+    for (std::size_t row = 0; row <= rows && first + row < n; ++row) {
+        const std::size_t line = first + row;
+        const qreal y = static_cast<qreal>(row * static_cast<std::size_t>(m_lineHeight));
+        paintLine(p, line, y, x0, false);
+        if (hasSelection() && line >= m_selStart.line && line <= m_selEnd.line) {
+            const qreal xa = line == m_selStart.line ? xOfColumn(line, m_selStart.column) : x0;
+            const qreal xb = line == m_selEnd.line ? xOfColumn(line, m_selEnd.column)
+                                                   : xOfColumn(line, m_doc.lineText(line).size()) + m_charWidth;
+            if (xb > xa) {
+                const QRectF sel(xa, y, xb - xa, m_lineHeight);
+                p.save();
+                p.setClipRect(sel);
+                p.fillRect(sel, highlight);
+                paintLine(p, line, y, x0, true);
+                p.restore();
+            }
+        }
+    }
+    if (hasFocus() && m_caretOn) {
+        const std::size_t cl = m_caret.line;
+        if (cl >= first && cl <= first + rows) {
+            const qreal x = xOfColumn(cl, m_caret.column);
+            p.fillRect(QRectF(x, static_cast<qreal>((cl - first) * static_cast<std::size_t>(m_lineHeight)), 2,
+                              m_lineHeight),
+                       Qt::black);
+        }
+    }
+}
+
+void LogView::ensureCaretVisible()
+{
+    updateScrollBars();
+    const int rows = visibleLines();
+    const long line = static_cast<long>(m_caret.line);
+    QScrollBar* v = verticalScrollBar();
+    if (line < v->value())
+        v->setValue(static_cast<int>(line));
+    else if (line >= v->value() + rows)
+        v->setValue(static_cast<int>(line - rows + 1));
+    QScrollBar* h = horizontalScrollBar();
+    const qreal x = xOfColumn(m_caret.line, m_caret.column) + h->value();
+    if (x < h->value() + kMargin)
+        h->setValue(static_cast<int>(x - kMargin));
+    else if (x + m_charWidth > h->value() + viewport()->width())
+        h->setValue(static_cast<int>(x + m_charWidth - viewport()->width()));
+}
+
+void LogView::setCaret(TextPos pos, bool keepSelection)
+{
+    m_caret = m_doc.clamp(pos);
+    if (!keepSelection)
+        clearSelection();
+    m_desiredChars = -1;
+    ensureCaretVisible();
+    restartBlink();
+    viewport()->update();
+}
+
+void LogView::moveCaretToEnd() { setCaret(m_doc.endPos(), true); }
+
+void LogView::setSelection(TextPos anchor, TextPos caret)
+{
+    anchor = m_doc.clamp(anchor);
+    caret = m_doc.clamp(caret);
+    m_anchor = anchor;
+    m_caret = caret;
+    m_selStart = std::min(anchor, caret);
+    m_selEnd = std::max(anchor, caret);
+    viewport()->update();
+}
+
+void LogView::selectAll() { setSelection({}, m_doc.endPos()); }
+
+void LogView::clearSelection()
+{
+    if (hasSelection())
+        viewport()->update();
+    m_selStart = m_selEnd = m_anchor = m_caret;
+}
+
+QString LogView::selectedText() const
+{
+    if (!hasSelection())
+        return {};
+    const std::string s = m_doc.text(m_selStart, m_selEnd);
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+void LogView::copySelection() const
+{
+    if (hasSelection())
+        QGuiApplication::clipboard()->setText(selectedText());
+}
+
+TextPos LogView::nextCharPos(TextPos pos) const
+{
+    const std::size_t n = m_doc.lineCount();
+    if (n == 0)
+        return pos;
+    const std::string_view t = m_doc.lineText(pos.line);
+    if (pos.column < t.size())
+        return {pos.line, pos.column + columnOfChar(t.substr(pos.column), 1)};
+    if (pos.line + 1 < n)
+        return {pos.line + 1, 0};
+    return pos;
+}
+
+TextPos LogView::prevCharPos(TextPos pos) const
+{
+    if (m_doc.lineCount() == 0)
+        return pos;
+    if (pos.column > 0) {
+        const std::string_view t = m_doc.lineText(pos.line);
+        std::size_t c = pos.column - 1;
+        while (c > 0 && (static_cast<unsigned char>(t[c]) & 0xC0) == 0x80)
+            --c;
+        return {pos.line, c};
+    }
+    if (pos.line > 0)
+        return {pos.line - 1, m_doc.lineText(pos.line - 1).size()};
+    return pos;
+}
+
+TextPos LogView::verticalMove(TextPos pos, long lines) const
+{
+    const std::size_t n = m_doc.lineCount();
+    if (n == 0)
+        return pos;
+    const long target = std::clamp<long>(static_cast<long>(pos.line) + lines, 0, static_cast<long>(n) - 1);
+    const std::size_t chars = m_desiredChars >= 0
+                                  ? static_cast<std::size_t>(m_desiredChars)
+                                  : utf8Length(m_doc.lineText(pos.line).substr(0, pos.column));
+    const std::string_view t = m_doc.lineText(static_cast<std::size_t>(target));
+    return {static_cast<std::size_t>(target), columnOfChar(t, chars)};
+}
+
+void LogView::moveTo(TextPos pos, bool extend)
+{
+    pos = m_doc.clamp(pos);
+    m_desiredChars = -1;
+    if (extend) {
+        TextPos anchor = m_caret;
+        if (hasSelection() && m_caret == m_selEnd)
+            anchor = m_selStart;
+        else if (hasSelection() && m_caret == m_selStart)
+            anchor = m_selEnd;
+        setSelection(anchor, pos);
+    } else {
+        m_caret = pos;
+        clearSelection();
+    }
+    ensureCaretVisible();
+    restartBlink();
+    viewport()->update();
+}
+
+bool LogView::deleteSelection()
+{
+    if (!hasSelection())
+        return false;
+    const TextPos start = m_selStart;
+    m_doc.removeText(m_selStart, m_selEnd);
+    m_caret = start;
+    clearSelection();
+    return true;
+}
+
+void LogView::insertAtCaret(const std::string& text)
+{
+    deleteSelection();
+    m_caret = m_doc.insertText(m_caret, text);
+    clearSelection();
+    m_desiredChars = -1;
+    ensureCaretVisible();
+    restartBlink();
+    viewport()->update();
+}
+
+void LogView::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_C && e->modifiers() == Qt::ControlModifier)
+        emit copyLogRequested();
+    if (e->matches(QKeySequence::Copy)) {
+        copySelection();
+        return;
+    }
+    if (e->matches(QKeySequence::Cut)) {
+        copySelection();
+        if (deleteSelection())
+            refresh();
+        return;
+    }
+    if (e->matches(QKeySequence::Paste)) {
+        QString s = QGuiApplication::clipboard()->text();
+        s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        if (!s.isEmpty())
+            insertAtCaret(s.toStdString());
+        return;
+    }
+    if (e->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        return;
+    }
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    const long page = visibleLines();
+    switch (e->key()) {
+    case Qt::Key_Left: moveTo(prevCharPos(m_caret), shift); return;
+    case Qt::Key_Right: moveTo(nextCharPos(m_caret), shift); return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        const long delta = e->key() == Qt::Key_Up ? -1 : e->key() == Qt::Key_Down ? 1
+                           : e->key() == Qt::Key_PageUp ? -page : page;
+        const long keep = m_desiredChars >= 0 ? m_desiredChars
+                                              : static_cast<long>(utf8Length(
+                                                    m_doc.lineCount() ? m_doc.lineText(m_caret.line).substr(0, m_caret.column)
+                                                                      : std::string_view()));
+        moveTo(verticalMove(m_caret, delta), shift);
+        m_desiredChars = keep;
+        return;
+    }
+    case Qt::Key_Home: moveTo(ctrl ? TextPos{} : TextPos{m_caret.line, 0}, shift); return;
+    case Qt::Key_End:
+        moveTo(ctrl ? m_doc.endPos() : TextPos{m_caret.line, m_doc.lineCount() ? m_doc.lineText(m_caret.line).size() : 0},
+               shift);
+        return;
+    case Qt::Key_Backspace:
+        if (!deleteSelection()) {
+            const TextPos prev = prevCharPos(m_caret);
+            if (prev != m_caret) {
+                m_doc.removeText(prev, m_caret);
+                m_caret = prev;
+                clearSelection();
+            }
+        }
+        m_desiredChars = -1;
+        ensureCaretVisible();
+        viewport()->update();
+        return;
+    case Qt::Key_Delete:
+        if (!deleteSelection()) {
+            const TextPos next = nextCharPos(m_caret);
+            if (next != m_caret)
+                m_doc.removeText(m_caret, next);
+        }
+        m_desiredChars = -1;
+        ensureCaretVisible();
+        viewport()->update();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: insertAtCaret("\n"); return;
+    default: break;
+    }
+    const QString text = e->text();
+    bool printable = !text.isEmpty();
+    for (QChar c : text)
+        printable = printable && c.isPrint();
+    if (printable) {
+        insertAtCaret(text.toStdString());
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(e);
+}
+
+void LogView::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(e);
+        return;
+    }
+    moveTo(posAt(e->position().toPoint()), e->modifiers() & Qt::ShiftModifier);
+    if (!(e->modifiers() & Qt::ShiftModifier))
+        m_anchor = m_caret;
+    m_dragging = true;
+}
+
+void LogView::mouseMoveEvent(QMouseEvent* e)
+{
+    if (!m_dragging || !(e->buttons() & Qt::LeftButton))
+        return;
+    const QPoint pt = e->position().toPoint();
+    QScrollBar* v = verticalScrollBar();
+    if (pt.y() < 0)
+        v->setValue(v->value() - 1);
+    else if (pt.y() > viewport()->height())
+        v->setValue(v->value() + 1);
+    setSelection(m_anchor, posAt(pt));
+    ensureCaretVisible();
+}
+
+void LogView::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton)
+        m_dragging = false;
+    QAbstractScrollArea::mouseReleaseEvent(e);
+}
+
+void LogView::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton || m_doc.lineCount() == 0)
+        return;
+    const TextPos at = posAt(e->position().toPoint());
+    const std::string_view t = m_doc.lineText(at.line);
+    std::size_t a = at.column, b = at.column;
+    while (a > 0 && t[a - 1] != ' ')
+        --a;
+    while (b < t.size() && t[b] != ' ')
+        ++b;
+    setSelection({at.line, a}, {at.line, b});
+    m_dragging = false;
+}
+
+void LogView::focusInEvent(QFocusEvent* e)
+{
+    QAbstractScrollArea::focusInEvent(e);
+    restartBlink();
+    viewport()->update();
+}
+
+void LogView::focusOutEvent(QFocusEvent* e)
+{
+    QAbstractScrollArea::focusOutEvent(e);
+    if (m_blinkTimer) {
+        killTimer(m_blinkTimer);
+        m_blinkTimer = 0;
+    }
+    viewport()->update();
+}
+
+void LogView::restartBlink()
+{
+    m_caretOn = true;
+    if (m_blinkTimer) {
+        killTimer(m_blinkTimer);
+        m_blinkTimer = 0;
+    }
+    const int flash = QApplication::cursorFlashTime();
+    if (hasFocus() && flash > 0)
+        m_blinkTimer = startTimer(flash / 2);
+}
+
+void LogView::timerEvent(QTimerEvent* e)
+{
+    if (e->timerId() == m_blinkTimer) {
+        m_caretOn = !m_caretOn;
+        viewport()->update();
+        return;
+    }
+    QAbstractScrollArea::timerEvent(e);
+}
 
 } // namespace lumo::log

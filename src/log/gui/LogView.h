@@ -1,14 +1,105 @@
 #pragma once
+#include "log/LogDocument.h"
+#include "log/LogSink.h"
+
 #include <QAbstractScrollArea>
+#include <QFont>
+
+#include <array>
 
 namespace lumo::log {
 
 // One of the two log views of the main window (Vypis, Filtred): an editable text view
-// that stores its lines and coloured runs compactly and paints only the visible lines.
-class LogView : public QAbstractScrollArea {
+// that stores its lines and coloured runs compactly (LogDocument) and paints only the
+// visible lines. As a LogSink it receives the lines AppendLogLine routes to it.
+//
+// Editing: click, drag, Shift+arrows and double-click select; typing, Enter, Backspace,
+// Delete, Ctrl+X/Ctrl+V edit; Ctrl+A selects all. Ctrl+C (exactly Ctrl) first emits
+// copyLogRequested and then, as for any copy key, copies the selection when there is
+// one: the key is not consumed by the log copy.
+class LogView : public QAbstractScrollArea, public LogSink {
     Q_OBJECT
 public:
     explicit LogView(QWidget* parent = nullptr);
+    ~LogView() override;
+
+    const LogDocument& document() const { return m_doc; }
+
+    // LogSink
+    void writeLine(const CutLine& line) override;
+    void clearLog() override;
+
+    TextPos caret() const { return m_caret; }
+    // Moves the caret; with keepSelection the selection stays where it is.
+    void setCaret(TextPos p, bool keepSelection = false);
+    // The caret onto the line after the last one (the empty line under construction),
+    // scrolled into view; the selection stays.
+    void moveCaretToEnd();
+
+    bool hasSelection() const { return m_selStart != m_selEnd; }
+    void setSelection(TextPos anchor, TextPos caret);
+    void selectAll();
+    void clearSelection();
+    // The selected text, lines joined by '\n' (read by the tools).
+    QString selectedText() const;
+    // Copies the selection to the clipboard as plain text; nothing without a selection.
+    void copySelection() const;
+
+    int firstVisibleLine() const;
+    int lineHeight() const { return m_lineHeight; }
+    qreal charWidth() const { return m_charWidth; }
+
+signals:
+    // Ctrl+C with exactly the Ctrl modifier, before the view's own copy.
+    void copyLogRequested();
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void timerEvent(QTimerEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void refresh();
+    void scheduleRefresh();
+    void updateScrollBars();
+    void ensureCaretVisible();
+    int visibleLines() const;
+    TextPos posAt(const QPoint& viewportPoint) const;
+    qreal xOfColumn(std::size_t line, std::size_t column) const;
+    TextPos nextCharPos(TextPos p) const;
+    TextPos prevCharPos(TextPos p) const;
+    TextPos verticalMove(TextPos p, long lines) const;
+    void moveTo(TextPos p, bool extend);
+    void insertAtCaret(const std::string& text);
+    bool deleteSelection();
+    void restartBlink();
+    void paintLine(QPainter& p, std::size_t line, qreal y, qreal x0, bool selectedPass);
+
+    LogDocument m_doc;
+    TextPos m_caret;
+    TextPos m_anchor;   // the fixed end of a selection being made
+    TextPos m_selStart; // selection [start, end), empty when equal
+    TextPos m_selEnd;
+    long m_desiredChars = -1; // column kept by Up/Down, in characters
+    bool m_dragging = false;
+
+    std::array<QFont, 4> m_fonts; // plain, bold, italic, bold italic
+    qreal m_charWidth = 8;
+    int m_lineHeight = 16;
+    int m_ascent = 12;
+
+    bool m_refreshPending = false;
+    int m_blinkTimer = 0;
+    bool m_caretOn = true;
 };
 
 } // namespace lumo::log

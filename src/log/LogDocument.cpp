@@ -1,0 +1,386 @@
+#include "log/LogDocument.h"
+
+#include <cstring>
+
+namespace lumo::log {
+
+namespace {
+
+constexpr std::size_t kChunkSize = 1 << 20;
+
+using Entries = std::vector<LogDocument::PackedEntry>;
+
+// Entries of the part of a line before col.
+Entries entriesBefore(const Entries& entries, std::size_t col)
+{
+    Entries out;
+    std::uint32_t prev = 0;
+    for (auto e : entries) {
+        const std::uint32_t end = LogDocument::endOf(e);
+        if (end <= col) {
+            out.push_back(e);
+            prev = end;
+        } else {
+            if (prev < col)
+                out.push_back(LogDocument::pack(static_cast<std::uint32_t>(col), LogDocument::attrOf(e)));
+            break;
+        }
+    }
+    return out;
+}
+
+// Entries of the part of a line from col on, moved to start at column shift.
+void appendEntriesFrom(Entries& out, const Entries& entries, std::size_t col, std::size_t shift)
+{
+    for (auto e : entries) {
+        const std::uint32_t end = LogDocument::endOf(e);
+        if (end > col)
+            out.push_back(LogDocument::pack(static_cast<std::uint32_t>(end - col + shift), LogDocument::attrOf(e)));
+    }
+}
+
+// Joins the head entries (covering [0, col)) with the tail entries that follow.
+void joinEntries(Entries& head, std::size_t col, const Entries& tail, std::size_t tailCol)
+{
+    if (tail.empty() || LogDocument::endOf(tail.back()) <= tailCol)
+        return;
+    // Plain head text past the head's last entry stays plain.
+    const std::uint32_t headEnd = head.empty() ? 0 : LogDocument::endOf(head.back());
+    if (headEnd < col)
+        head.push_back(LogDocument::pack(static_cast<std::uint32_t>(col), Attr::Plain));
+    appendEntriesFrom(head, tail, tailCol, col);
+}
+
+} // namespace
+
+std::size_t utf8Length(std::string_view s)
+{
+    std::size_t n = 0;
+    for (char c : s)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+LogDocument::LogDocument() = default;
+LogDocument::~LogDocument() = default;
+
+std::string_view LogDocument::lineText(std::size_t i) const
+{
+    if (i + 1 == lineCount())
+        return m_tail.text;
+    const Sealed& s = m_sealed[i];
+    return {s.data + s.entryCount * sizeof(PackedEntry), s.textSize};
+}
+
+std::span<const LogDocument::PackedEntry> LogDocument::lineEntries(std::size_t i) const
+{
+    if (i + 1 == lineCount())
+        return m_tail.entries;
+    const Sealed& s = m_sealed[i];
+    return {reinterpret_cast<const PackedEntry*>(s.data), s.entryCount};
+}
+
+LogDocument::Line LogDocument::getLine(std::size_t i) const
+{
+    Line l;
+    l.text = lineText(i);
+    const auto e = lineEntries(i);
+    l.entries.assign(e.begin(), e.end());
+    return l;
+}
+
+char* LogDocument::allocate(std::size_t bytes)
+{
+    bytes = (bytes + 3) & ~std::size_t{3};
+    if (bytes > m_chunkLeft) {
+        const std::size_t size = std::max(bytes, kChunkSize);
+        m_chunks.push_back(std::make_unique<char[]>(size));
+        m_chunkPos = m_chunks.back().get();
+        m_chunkLeft = size;
+        m_chunkCapacity += size;
+    }
+    char* p = m_chunkPos;
+    m_chunkPos += bytes;
+    m_chunkLeft -= bytes;
+    m_arenaBytes += bytes;
+    m_liveBytes += bytes;
+    return p;
+}
+
+LogDocument::Sealed LogDocument::seal(const Line& line)
+{
+    Sealed s;
+    s.entryCount = static_cast<std::uint32_t>(line.entries.size());
+    s.textSize = static_cast<std::uint32_t>(line.text.size());
+    const std::size_t entryBytes = line.entries.size() * sizeof(PackedEntry);
+    const std::size_t total = entryBytes + line.text.size();
+    if (total == 0)
+        return s;
+    char* p = allocate(total);
+    if (entryBytes)
+        std::memcpy(p, line.entries.data(), entryBytes);
+    if (!line.text.empty())
+        std::memcpy(p + entryBytes, line.text.data(), line.text.size());
+    s.data = p;
+    return s;
+}
+
+namespace {
+std::size_t sealedBytes(std::uint32_t textSize, std::uint32_t entryCount)
+{
+    const std::size_t total = entryCount * sizeof(LogDocument::PackedEntry) + textSize;
+    return (total + 3) & ~std::size_t{3};
+}
+} // namespace
+
+void LogDocument::noteLength(std::string_view text)
+{
+    if (text.size() > m_maxLineChars)
+        m_maxLineChars = std::max(m_maxLineChars, utf8Length(text));
+}
+
+void LogDocument::ensureLine()
+{
+    if (!m_hasLines) {
+        m_hasLines = true;
+        m_tail.text.clear();
+        m_tail.entries.clear();
+    }
+}
+
+void LogDocument::appendRun(std::string_view text, Attr attr)
+{
+    if (text.empty())
+        return;
+    ensureLine();
+    const std::size_t c = m_tail.text.size();
+    m_tail.text += text;
+    if (m_tail.entries.empty() && c > 0)
+        m_tail.entries.push_back(pack(static_cast<std::uint32_t>(c), m_lastAttribute));
+    m_tail.entries.push_back(pack(static_cast<std::uint32_t>(m_tail.text.size()), attr));
+    m_lastAttribute = attr;
+}
+
+void LogDocument::endLine()
+{
+    ensureLine();
+    noteLength(m_tail.text);
+    m_sealed.push_back(seal(m_tail));
+    m_tail.text.clear();
+    m_tail.entries.clear();
+}
+
+void LogDocument::writeLine(const CutLine& line)
+{
+    if (line.entries.empty())
+        return;
+    ensureLine();
+    const std::size_t c = m_tail.text.size();
+    if (m_tail.entries.empty() && c > 0)
+        m_tail.entries.push_back(pack(static_cast<std::uint32_t>(c), m_lastAttribute));
+    m_tail.text += line.text;
+    for (const auto& e : line.entries)
+        m_tail.entries.push_back(pack(static_cast<std::uint32_t>(e.end + c), e.attr));
+    m_lastAttribute = line.entries.back().attr;
+    endLine();
+}
+
+void LogDocument::clearLog()
+{
+    m_sealed.clear();
+    m_sealed.shrink_to_fit();
+    m_hasLines = false;
+    m_tail = Line{};
+    m_lastAttribute = Attr::Plain;
+    m_chunks.clear();
+    m_chunkPos = nullptr;
+    m_chunkLeft = 0;
+    m_arenaBytes = m_liveBytes = m_chunkCapacity = 0;
+    m_maxLineChars = 0;
+    ++m_revision;
+}
+
+void LogDocument::replaceLines(std::size_t first, std::size_t count, std::vector<Line>&& lines)
+{
+    const std::size_t total = lineCount();
+    for (const Line& l : lines)
+        noteLength(l.text);
+    if (first + count >= total) {
+        // The last line is among the replaced ones.
+        for (std::size_t i = first; i < m_sealed.size(); ++i)
+            m_liveBytes -= sealedBytes(m_sealed[i].textSize, m_sealed[i].entryCount);
+        m_sealed.resize(std::min(first, m_sealed.size()));
+        if (lines.empty()) {
+            if (m_sealed.empty()) {
+                m_hasLines = false;
+                m_tail = Line{};
+            } else {
+                m_tail = getLine(m_sealed.size() - 1);
+                m_liveBytes -= sealedBytes(m_sealed.back().textSize, m_sealed.back().entryCount);
+                m_sealed.pop_back();
+            }
+        } else {
+            m_hasLines = true;
+            m_tail = std::move(lines.back());
+            lines.pop_back();
+            for (const Line& l : lines)
+                m_sealed.push_back(seal(l));
+        }
+    } else {
+        for (std::size_t i = first; i < first + count; ++i)
+            m_liveBytes -= sealedBytes(m_sealed[i].textSize, m_sealed[i].entryCount);
+        std::vector<Sealed> recs;
+        recs.reserve(lines.size());
+        for (const Line& l : lines)
+            recs.push_back(seal(l));
+        if (recs.size() == count) {
+            std::copy(recs.begin(), recs.end(), m_sealed.begin() + static_cast<std::ptrdiff_t>(first));
+            ++m_revision;
+            compactIfWasteful();
+            return;
+        }
+        const auto at = m_sealed.begin() + static_cast<std::ptrdiff_t>(first);
+        m_sealed.erase(at, at + static_cast<std::ptrdiff_t>(count));
+        m_sealed.insert(m_sealed.begin() + static_cast<std::ptrdiff_t>(first), recs.begin(), recs.end());
+    }
+    ++m_revision;
+    compactIfWasteful();
+}
+
+void LogDocument::compactIfWasteful()
+{
+    if (m_arenaBytes <= 2 * m_liveBytes + 8 * kChunkSize)
+        return;
+    auto oldChunks = std::move(m_chunks);
+    m_chunks.clear();
+    m_chunkPos = nullptr;
+    m_chunkLeft = 0;
+    m_arenaBytes = m_liveBytes = m_chunkCapacity = 0;
+    for (Sealed& s : m_sealed) {
+        Line l;
+        l.text = std::string_view(s.data + s.entryCount * sizeof(PackedEntry), s.textSize);
+        const auto* e = reinterpret_cast<const PackedEntry*>(s.data);
+        l.entries.assign(e, e + s.entryCount);
+        s = seal(l);
+    }
+}
+
+TextPos LogDocument::clamp(TextPos p) const
+{
+    const std::size_t n = lineCount();
+    if (n == 0)
+        return {};
+    p.line = std::min(p.line, n - 1);
+    const std::string_view t = lineText(p.line);
+    p.column = std::min(p.column, t.size());
+    while (p.column > 0 && p.column < t.size() && (static_cast<unsigned char>(t[p.column]) & 0xC0) == 0x80)
+        --p.column;
+    return p;
+}
+
+TextPos LogDocument::endPos() const
+{
+    const std::size_t n = lineCount();
+    if (n == 0)
+        return {};
+    return {n - 1, lineText(n - 1).size()};
+}
+
+TextPos LogDocument::insertText(TextPos at, std::string_view text)
+{
+    ensureLine();
+    at = clamp(at);
+    if (text.empty())
+        return at;
+    Line l = getLine(at.line);
+    const std::size_t col = at.column;
+    const auto nl = text.find('\n');
+    if (nl == std::string_view::npos) {
+        l.text.insert(col, text);
+        for (auto& e : l.entries)
+            if (endOf(e) >= col)
+                e = pack(static_cast<std::uint32_t>(endOf(e) + text.size()), attrOf(e));
+        std::vector<Line> one;
+        one.push_back(std::move(l));
+        replaceLines(at.line, 1, std::move(one));
+        return {at.line, col + text.size()};
+    }
+    std::vector<Line> lines;
+    Line first;
+    first.text = l.text.substr(0, col);
+    first.text += text.substr(0, nl);
+    first.entries = entriesBefore(l.entries, col);
+    lines.push_back(std::move(first));
+    std::size_t start = nl + 1;
+    for (;;) {
+        const auto next = text.find('\n', start);
+        if (next == std::string_view::npos)
+            break;
+        lines.push_back(Line{std::string(text.substr(start, next - start)), {}});
+        start = next + 1;
+    }
+    Line last;
+    const std::string_view lastPart = text.substr(start);
+    last.text = lastPart;
+    last.text += std::string_view(l.text).substr(col);
+    appendEntriesFrom(last.entries, l.entries, col, lastPart.size());
+    lines.push_back(std::move(last));
+    const TextPos after{at.line + lines.size() - 1, lastPart.size()};
+    replaceLines(at.line, 1, std::move(lines));
+    return after;
+}
+
+void LogDocument::removeText(TextPos from, TextPos to)
+{
+    if (lineCount() == 0)
+        return;
+    from = clamp(from);
+    to = clamp(to);
+    if (to < from)
+        std::swap(from, to);
+    if (from == to)
+        return;
+    Line head = getLine(from.line);
+    Line joined;
+    joined.text = head.text.substr(0, from.column);
+    joined.entries = entriesBefore(head.entries, from.column);
+    if (to.line == from.line) {
+        joined.text += std::string_view(head.text).substr(to.column);
+        joinEntries(joined.entries, from.column, head.entries, to.column);
+    } else {
+        const Line tail = getLine(to.line);
+        joined.text += std::string_view(tail.text).substr(to.column);
+        joinEntries(joined.entries, from.column, tail.entries, to.column);
+    }
+    std::vector<Line> one;
+    one.push_back(std::move(joined));
+    replaceLines(from.line, to.line - from.line + 1, std::move(one));
+}
+
+std::string LogDocument::text(TextPos from, TextPos to) const
+{
+    std::string out;
+    if (lineCount() == 0)
+        return out;
+    from = clamp(from);
+    to = clamp(to);
+    if (to < from)
+        std::swap(from, to);
+    for (std::size_t i = from.line; i <= to.line; ++i) {
+        const std::string_view t = lineText(i);
+        const std::size_t a = i == from.line ? from.column : 0;
+        const std::size_t b = i == to.line ? to.column : t.size();
+        out += t.substr(a, b - a);
+        if (i != to.line)
+            out += '\n';
+    }
+    return out;
+}
+
+std::size_t LogDocument::memoryUsage() const
+{
+    return m_chunkCapacity + m_sealed.capacity() * sizeof(Sealed) + m_chunks.capacity() * sizeof(void*) +
+           m_tail.text.capacity() + m_tail.entries.capacity() * sizeof(PackedEntry);
+}
+
+} // namespace lumo::log

@@ -1,0 +1,636 @@
+#include "log/MessageRenderer.h"
+
+#include "app/Clock.h"
+#include "app/NameTables.h"
+#include "compose/BusMessage.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+namespace lumo::log {
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr std::string_view kMissing = "??";
+
+void putHex(std::string& o, std::uint8_t v)
+{
+    o.push_back(kHexDigits[v >> 4]);
+    o.push_back(kHexDigits[v & 0x0F]);
+}
+
+void putDec(std::string& o, std::int64_t v)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    o.append(buf, r.ptr);
+}
+
+// One character taken from a message: control bytes would break the line (CR, LF),
+// forge a TextMarker (01) or vanish (00), so they are written as \xNN; everything
+// else, bytes 128..255 included, goes in unchanged.
+void putChar(std::string& o, std::uint8_t c)
+{
+    if (c < 32) {
+        o += "\\x";
+        putHex(o, c);
+    } else {
+        o.push_back(static_cast<char>(c));
+    }
+}
+
+// Fixed point, three decimals, '.' whatever the locale. Not-a-number and the
+// infinities have no fixed-point form: "NaN", "Inf", "-Inf".
+void putFloat(std::string& o, double v)
+{
+    if (std::isnan(v)) {
+        o += "NaN";
+        return;
+    }
+    if (std::isinf(v)) {
+        o += v < 0 ? "-Inf" : "Inf";
+        return;
+    }
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
+    std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf));
+    // A value that rounds to zero is not shown as negative.
+    if (s.size() > 1 && s[0] == '-' && s.find_first_not_of("-0.") == std::string_view::npos)
+        s.remove_prefix(1);
+    o += s;
+}
+
+// The received message with the reading rules of the renderer.
+class Msg {
+public:
+    Msg(const std::uint8_t* b, std::size_t count) : m_b(b), m_count(count)
+    {
+        if (count > compose::posDelka) {
+            m_hasDelka = true;
+            m_delka = b[compose::posDelka];
+            m_end = std::min<std::size_t>(count, m_delka);
+            m_dataEnd = std::min<std::size_t>(count, m_delka > 0 ? m_delka - 1 : 0);
+        } else {
+            m_end = count;
+            m_dataEnd = count;
+        }
+    }
+
+    // Delka as received, 0 when not received (for the "Delka is at least" tests).
+    int delka() const { return m_delka; }
+    // A byte of the body: inside the message and received.
+    bool has(std::size_t i) const { return i < m_end; }
+    std::uint8_t at(std::size_t i) const { return has(i) ? m_b[i] : 0; }
+    // One past the last data byte (the check byte, or the end of what was received).
+    std::size_t dataEnd() const { return m_dataEnd; }
+    std::uint8_t raw(std::size_t i) const { return m_b[i]; }
+
+    // Header byte (0..4): shown when received.
+    void header(std::string& o, std::size_t i) const
+    {
+        if (i < m_count)
+            putHex(o, m_b[i]);
+        else
+            o += kMissing;
+    }
+    void hex(std::string& o, std::size_t i) const
+    {
+        if (has(i))
+            putHex(o, m_b[i]);
+        else
+            o += kMissing;
+    }
+    void dec(std::string& o, std::size_t i) const
+    {
+        if (has(i))
+            putDec(o, m_b[i]);
+        else
+            o += kMissing;
+    }
+    // "bytes from n": each data byte as two hex digits and a space.
+    void bytesFrom(std::string& o, std::size_t n) const
+    {
+        for (std::size_t i = n; i < m_dataEnd; ++i) {
+            putHex(o, m_b[i]);
+            o.push_back(' ');
+        }
+    }
+    bool hasBytesFrom(std::size_t n) const { return n < m_dataEnd; }
+    // "chars from n"
+    void charsFrom(std::string& o, std::size_t n) const
+    {
+        for (std::size_t i = n; i < m_dataEnd; ++i)
+            putChar(o, m_b[i]);
+    }
+    // "text at n": up to the first zero byte, at most up to the check byte.
+    void textAt(std::string& o, std::size_t n) const
+    {
+        for (std::size_t i = n; i < m_dataEnd && m_b[i] != 0; ++i)
+            putChar(o, m_b[i]);
+    }
+    // "float at n": bytes n..n+3, low byte first.
+    void floatAt(std::string& o, std::size_t n) const
+    {
+        if (!has(n + 3)) {
+            o += kMissing;
+            return;
+        }
+        const std::uint32_t bits = compose::readUnsigned(m_b + n, 4, compose::ByteOrder::LowFirst);
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        putFloat(o, static_cast<double>(f));
+    }
+    // Bytes given in display order, e.g. H9 H8 H7 H6.
+    void hexSeq(std::string& o, std::initializer_list<std::size_t> idx) const
+    {
+        for (std::size_t i : idx)
+            hex(o, i);
+    }
+    void okFailed(std::string& o, std::size_t n) const { o += has(n) && m_b[n] == 1 ? "OK" : "Failed"; }
+    void checkByte(std::string& o) const
+    {
+        if (m_hasDelka && m_delka >= 1 && static_cast<std::size_t>(m_delka - 1) < m_count)
+            putHex(o, m_b[m_delka - 1]);
+        else
+            o += kMissing;
+    }
+
+private:
+    const std::uint8_t* m_b;
+    std::size_t m_count;
+    bool m_hasDelka = false;
+    int m_delka = 0;
+    std::size_t m_end = 0;
+    std::size_t m_dataEnd = 0;
+};
+
+// n bytes from p, high byte first, low 32 bits kept, as a signed number; nothing when
+// a byte is missing.
+bool readHighFirst(const Msg& m, std::size_t p, std::size_t n, std::int32_t& value)
+{
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!m.has(p + i))
+            return false;
+        v = (v << 8) | m.raw(p + i);
+    }
+    value = static_cast<std::int32_t>(v);
+    return true;
+}
+
+// Optional file fields of the file-listing lines: byte 6 is a bit set, p the first
+// byte of the first field present.
+void fileFields(std::string& o, const Msg& m, std::size_t p, bool spaced)
+{
+    const std::uint8_t param = m.at(6);
+    if (param & 1) {
+        o += "ATTR = ";
+        m.hex(o, p);
+        o += ' ';
+        p += 1;
+    }
+    if (param & 2) {
+        o += spaced ? "FileSize = " : "FileSize=";
+        std::int32_t v;
+        if (readHighFirst(m, p, 4, v))
+            putDec(o, v);
+        else
+            o += kMissing;
+        o += ' ';
+        p += 4;
+    }
+    if (param & 4) {
+        o += spaced ? "TimeStamp = " : "TimeStamp=";
+        m.hexSeq(o, {p, p + 1, p + 2, p + 3});
+        o += ' ';
+    }
+}
+
+void configBody(std::string& o, const Msg& m)
+{
+    const std::uint8_t sub = m.at(5);
+    if (!m.has(5)) {
+        o += " ?<0x";
+        o += kMissing;
+        o += ">:";
+        return;
+    }
+    switch (sub) {
+    case 1: o += " InitConfig "; m.hex(o, 6); o += ' '; m.hex(o, 7); o += ' '; break;
+    case 2: o += " StopConfig "; break;
+    case 3: o += " WriteEE Adresa="; m.hexSeq(o, {7, 6}); o += " Délka="; m.hex(o, 8); o += " Data="; m.bytesFrom(o, 9); break;
+    case 4: o += " ReadEE Adresa="; m.hexSeq(o, {7, 6}); o += " Délka="; m.hex(o, 8); break;
+    case 5: o += " Write I2C "; m.bytesFrom(o, 6); break;
+    case 6: o += " Read I2C Adresa="; m.hex(o, 6); o += " Délka="; m.hex(o, 7); break;
+    case 9: o += " GetID "; break;
+    case 11: o += " Reset "; break;
+    case 12: o += " Hardware: "; m.bytesFrom(o, 6); break;
+    case 13: o += " EraseFlash Adresa="; m.hexSeq(o, {7, 6}); o += " Délka="; m.hex(o, 8); break;
+    case 14: o += " WriteFlash Adresa="; m.hexSeq(o, {7, 6}); o += " Délka="; m.hex(o, 8); o += " Data="; m.bytesFrom(o, 9); break;
+    case 15: o += " ReadFlash Adresa="; m.hexSeq(o, {7, 6}); o += " Délka="; m.hex(o, 8); break;
+    case 16: o += " WriteReg Adresa="; m.hexSeq(o, {7, 6}); o += " Hodnota="; m.hex(o, 9); break;
+    case 17: o += " ReadReg Adresa="; m.hexSeq(o, {7, 6}); break;
+    case 20: o += " GetVersion "; break;
+    case 22: o += " Write ExtMem Adresa="; m.hexSeq(o, {9, 8, 7, 6}); o += " Délka="; m.hex(o, 10); o += " Data="; m.bytesFrom(o, 11); break;
+    case 23: o += " Read ExtMem Adresa="; m.hexSeq(o, {7, 6}); o += " Délka="; m.hex(o, 8); break;
+    case 25: o += " Erase ExtMem "; break;
+    case 26: o += " WriteFlash32 Adresa="; m.hexSeq(o, {9, 8, 7, 6}); o += " Délka="; m.hex(o, 10); o += " Data="; m.bytesFrom(o, 11); break;
+    case 27: o += " ReadFlash32 Adresa="; m.hexSeq(o, {9, 8, 7, 6}); o += " Délka="; m.hex(o, 10); break;
+    case 28: o += " Description "; break;
+    case 29: o += " Progress: "; m.dec(o, 6); o += ' '; break;
+    case 30:
+        o += " ListFirstFile: Param = "; m.hex(o, 6); o += " ATTR = "; m.hex(o, 7);
+        o += " FileName = \""; m.textAt(o, 8); o += "\" ";
+        fileFields(o, m, 22, true);
+        break;
+    case 31: o += " ListNextFile "; break;
+    case 32: o += " ChDir: "; m.textAt(o, 6); o += ' '; break;
+    case 34: o += " OpenFile: "; m.textAt(o, 10); o += " Mode="; m.textAt(o, 6); o += ' '; break;
+    case 35: o += " CloseFile "; break;
+    case 36: o += " ReadFile FileStamp="; m.hex(o, 6); o += " Delka="; m.hex(o, 7); o += ' '; break;
+    case 37: o += " WriteFile FileStamp="; m.hex(o, 6); o += " Delka="; m.hex(o, 7); o += " Data="; m.bytesFrom(o, 8); o += ' '; break;
+    case 38: o += " EraseFile: "; m.textAt(o, 6); o += ' '; break;
+    case 40: o += " WriteMemory Adresa="; m.hexSeq(o, {7, 6}); o += " Délka="; m.hex(o, 8); o += " Data="; m.bytesFrom(o, 9); break;
+    case 42: o += " RandChangeID: RandID="; m.hexSeq(o, {6, 7, 8, 9}); o += " NewID="; m.hex(o, 10); o += ' '; break;
+    case 43: o += " ReadLumoVar: No="; m.hex(o, 6); break;
+    case 44: o += " WriteLumoVar:  No="; m.hex(o, 6); o += " Val="; m.hexSeq(o, {8, 7}); o += ' '; break;
+    case 45: o += " TestAudio "; break;
+    case 46: o += " DefaultConfig "; break;
+    case 47: o += " TestConnQuality Delka="; m.hex(o, 6); o += " Data:"; m.bytesFrom(o, 7); break;
+    case 48: o += " Ping Na="; m.hex(o, 6); break;
+    case 49: o += " Clear  ParamType="; m.hex(o, 6); o += ' '; break;
+    default: o += " ?<0x"; m.hex(o, 5); o += ">:"; m.bytesFrom(o, 6); break;
+    }
+}
+
+// ConfigAnswer 10: the name of the last table entry with the code, or "(XXXX) ".
+void devTypeNames(std::string& o, const Msg& m, const app::NameTables& tables)
+{
+    if (!m.has(6) || !m.has(7)) {
+        o += "(????";
+        o += ") ";
+        return;
+    }
+    // Byte 6 is the low byte here (byte 6 + 256 x byte 7).
+    const std::int32_t code = m.raw(6) + 256 * m.raw(7);
+    const std::string* name = nullptr;
+    for (const auto& e : tables.devTypes)
+        if (e.code == code)
+            name = &e.name;
+    if (name) {
+        o += *name;
+        o += ' ';
+    } else {
+        o += '(';
+        putHex(o, m.raw(7));
+        putHex(o, m.raw(6));
+        o += ") ";
+    }
+}
+
+void configAnswerBody(std::string& o, const Msg& m, const app::NameTables& tables)
+{
+    if (!m.has(5)) {
+        o += " ?<0x";
+        o += kMissing;
+        o += ">:";
+        return;
+    }
+    switch (m.at(5)) {
+    case 0: o += " Failed "; break;
+    case 4: o += " Read EEPROM Adresa="; m.hexSeq(o, {7, 6}); o += " Délka="; m.hex(o, 8); o += " Data="; m.bytesFrom(o, 9); break;
+    case 6: o += " Read I2C "; m.bytesFrom(o, 6); break;
+    case 7: o += " OK "; break;
+    case 8: o += " Data Adresa="; m.hexSeq(o, {7, 6}); o += " Délka="; m.hex(o, 8); o += " Data="; m.bytesFrom(o, 9); break;
+    case 10:
+        o += " ID DevType=";
+        devTypeNames(o, m, tables);
+        if (m.delka() >= 13) {
+            o += "RandID=";
+            m.hexSeq(o, {8, 9, 10, 11});
+            o += ' ';
+        }
+        break;
+    case 12: o += " Hardware: "; m.bytesFrom(o, 6); break;
+    case 14: o += " Write FLASH OK "; break;
+    case 15: o += " Read FLASH Adresa="; m.hexSeq(o, {7, 6}); o += " Délka="; m.hex(o, 8); o += " Data="; m.bytesFrom(o, 9); break;
+    case 17: o += " Read REG Adresa="; m.hexSeq(o, {7, 6}); o += " Hodnota="; m.hex(o, 9); o += ' '; break;
+    case 19: o += " Accessed "; break;
+    case 21:
+        o += " Version ";
+        m.dec(o, 9);
+        o += '.';
+        m.dec(o, 8);
+        o += ".20";
+        if (m.has(7) && m.raw(7) < 10)
+            o += '0';
+        m.dec(o, 7);
+        o += ' ';
+        break;
+    case 23: o += " Read ExtMem Adresa="; m.hexSeq(o, {9, 8, 7, 6}); o += " Délka="; m.hex(o, 10); o += " Data="; m.bytesFrom(o, 11); break;
+    case 26: o += " WriteFlash32 OK "; break;
+    case 27: o += " ReadFlash32 Adresa="; m.hexSeq(o, {9, 8, 7, 6}); o += " Délka="; m.hex(o, 10); o += " Data="; m.bytesFrom(o, 11); break;
+    case 28: {
+        o += " Description: ";
+        // As many characters as byte 6 says, but only those that arrived before the
+        // check byte.
+        const std::size_t want = m.at(6);
+        const std::size_t end = std::min<std::size_t>(7 + want, std::max<std::size_t>(m.dataEnd(), 7));
+        for (std::size_t i = 7; i < end; ++i)
+            putChar(o, m.raw(i));
+        o += ' ';
+        break;
+    }
+    case 30:
+        o += " ListFirstFile: Param="; m.hex(o, 6); o += " FileName=\""; m.textAt(o, 7); o += "\" ";
+        fileFields(o, m, 21, false);
+        break;
+    case 31:
+        o += " ListNextFile: Param = "; m.hex(o, 6); o += " FileName = \""; m.textAt(o, 7); o += "\" ";
+        fileFields(o, m, 21, true);
+        break;
+    case 32: o += " ChDir "; m.okFailed(o, 6); o += ' '; break;
+    case 34: o += " OpenFile "; m.okFailed(o, 6); o += ' '; break;
+    case 35: o += " CloseFile "; m.okFailed(o, 6); o += ' '; break;
+    case 36: o += " ReadFile FileStamp="; m.hex(o, 6); o += " Delka="; m.hex(o, 7); o += " Data="; m.bytesFrom(o, 8); o += ' '; break;
+    case 37: o += " WriteFile FileStamp="; m.hex(o, 6); o += " Delka="; m.hex(o, 7); o += " Data="; m.bytesFrom(o, 8); o += ' '; break;
+    case 38: o += " EraseFile "; m.okFailed(o, 6); o += ' '; break;
+    case 39: o += " Memory loaded "; break;
+    case 40: o += " Memory written "; break;
+    case 41: o += " Memory cleared "; break;
+    case 43: o += " ReadLumoVar: No="; m.hex(o, 6); o += " Value="; m.hexSeq(o, {8, 7}); o += ' '; break;
+    case 45: o += " TestAudio "; m.okFailed(o, 6); o += ' '; break;
+    case 47: o += " TestConnQuality Data:"; m.bytesFrom(o, 6); break;
+    case 255: o += " Not supported "; break;
+    default: o += " ?<0x"; m.hex(o, 5); o += ">:"; m.bytesFrom(o, 6); break;
+    }
+}
+
+void answerBody(std::string& o, const Msg& m)
+{
+    const std::uint8_t kind = m.at(5);
+    if (m.has(5)) {
+        switch (kind) {
+        case 3: o += " Byte Value="; m.hex(o, 6); o += ' '; return;
+        case 4: o += " Array Delka="; m.hex(o, 6); o += " Data="; m.bytesFrom(o, 7); return;
+        case 11: o += " Double Value="; m.floatAt(o, 6); o += ' '; return;
+        case 13: o += " Long Value="; m.hexSeq(o, {9, 8, 7, 6}); o += ' '; return;
+        case 14: o += " Line Value="; m.hex(o, 6); o += ' '; return;
+        case 16: o += " Text "; m.charsFrom(o, 6); o += ' '; return;
+        default: break;
+        }
+    }
+    o += " ?:";
+    m.hex(o, 5);
+    o += ' ';
+    if (m.hasBytesFrom(6)) {
+        o += " Data=";
+        m.bytesFrom(o, 6);
+    }
+}
+
+// The i-th ";"-separated field of a description (1 = the name); empty when missing.
+std::string_view descriptionField(std::string_view d, std::size_t index)
+{
+    std::size_t start = 0;
+    for (std::size_t i = 1; i < index; ++i) {
+        const auto sep = d.find(';', start);
+        if (sep == std::string_view::npos)
+            return {};
+        start = sep + 1;
+    }
+    const auto sep = d.find(';', start);
+    return d.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
+}
+
+// Count of a name(n) field: the digits between "(" and ")" (or the end). Nothing there
+// gives 1; so does anything that is not a plain decimal number. Large counts are cut
+// at a value that already runs past any message.
+std::size_t fieldCount(std::string_view inside)
+{
+    if (inside.empty())
+        return 1;
+    std::size_t n = 0;
+    for (char c : inside) {
+        if (c < '0' || c > '9')
+            return 1;
+        n = std::min<std::size_t>(n * 10 + static_cast<std::size_t>(c - '0'), 1000);
+    }
+    return n;
+}
+
+void extendedParams(std::string& o, const Msg& m, std::string_view description)
+{
+    std::size_t p = 8;
+    for (std::size_t index = 2;; ++index) {
+        const std::string_view field = descriptionField(description, index);
+        if (field.empty())
+            break;
+        if (const auto br = field.find('['); br != std::string_view::npos) {
+            const std::string_view name = field.substr(0, br);
+            std::string_view tag = field.substr(br + 1);
+            tag = tag.substr(0, tag.find(']'));
+            o += name;
+            o += '=';
+            if (tag == "Text") {
+                o += TextMarker;
+                while (p < m.dataEnd()) {
+                    const std::uint8_t c = m.raw(p++);
+                    if (c == 0)
+                        break;
+                    putChar(o, c);
+                }
+                o += TextMarker;
+                o += ' ';
+            } else {
+                m.bytesFrom(o, p);
+                p = std::max(p, m.dataEnd());
+            }
+        } else if (const auto par = field.find('('); par != std::string_view::npos) {
+            std::string_view inside = field.substr(par + 1);
+            inside = inside.substr(0, inside.find(')'));
+            const std::size_t n = fieldCount(inside);
+            o += field.substr(0, par);
+            o += '=';
+            std::int32_t v;
+            if (readHighFirst(m, p, n, v))
+                putDec(o, v);
+            else
+                o += kMissing;
+            o += ' ';
+            p += n;
+        } else {
+            o += field;
+            o += '=';
+            m.hex(o, p);
+            o += ' ';
+            p += 1;
+        }
+    }
+}
+
+void extendedBody(std::string& o, const Msg& m, const app::NameTables& tables)
+{
+    const bool haveEid = m.has(5) && m.has(6);
+    const std::size_t eid = haveEid ? m.raw(5) + 256u * m.raw(6) : 0;
+    const std::size_t entries = std::min(tables.extendedTypes.size(), tables.extendedDescriptions.size());
+    if (!haveEid || eid < 1 || eid >= entries) {
+        o += " EID=";
+        m.hexSeq(o, {6, 5});
+        o += " Data:";
+        m.bytesFrom(o, 7);
+        return;
+    }
+    const std::string_view description = tables.extendedDescriptions[eid];
+    o += " EID=";
+    o += descriptionField(description, 1);
+    o += ' ';
+    std::string_view valueName = descriptionField(description, 2);
+    if (valueName.empty())
+        valueName = "Value";
+    switch (tables.extendedTypes[eid]) {
+    case 3: o += valueName; o += '='; m.hex(o, 7); o += ' '; break;
+    case 11: o += valueName; o += '='; m.floatAt(o, 7); o += ' '; break;
+    case 13: o += valueName; o += '='; m.hexSeq(o, {10, 9, 8, 7}); o += ' '; break;
+    case 4:
+        o += "Délka=";
+        m.hex(o, 7);
+        o += ' ';
+        extendedParams(o, m, description);
+        break;
+    default:
+        if (m.delka() >= 10) {
+            o += "Data:";
+            m.bytesFrom(o, 8);
+        }
+        break;
+    }
+}
+
+} // namespace
+
+void renderMessageLine(const std::uint8_t* bytes, std::size_t count, const app::NameTables& tables,
+                       std::string& o)
+{
+    const Msg m(bytes, count);
+    const std::size_t start = o.size();
+    if (count > 0) {
+        const compose::KindInfo* k = compose::FindKind(bytes[0]);
+        o += k ? k->name : std::string_view("???");
+    } else {
+        o += "???";
+    }
+    o += " Komu=";
+    m.header(o, 1);
+    o += " Odkud=";
+    m.header(o, 2);
+    o += " Delka=";
+    m.header(o, 3);
+    o += " UID=";
+    m.header(o, 4);
+
+    switch (count > 0 ? bytes[0] : 0) {
+    case compose::kindConfig: configBody(o, m); break;
+    case compose::kindAccept: o += " Type="; m.hex(o, 5); o += " Value="; m.hex(o, 6); o += ' '; break;
+    case compose::kindByte: o += " ByteID="; m.hex(o, 5); o += " Value="; m.hex(o, 6); o += ' '; break;
+    case compose::kindArray: o += " Delka="; m.hex(o, 5); o += " Data= "; m.bytesFrom(o, 6); break;
+    case compose::kindAnswer: answerBody(o, m); break;
+    case compose::kindConfigAnswer: configAnswerBody(o, m, tables); break;
+    case compose::kindWait: o += " Time="; m.dec(o, 5); o += "ms "; break;
+    case compose::kindDouble: o += " ID="; m.hex(o, 5); o += " Value="; m.floatAt(o, 6); o += ' '; break;
+    case compose::kindError:
+        if (m.delka() >= 7) {
+            o += " Error=";
+            m.bytesFrom(o, 5);
+        }
+        break;
+    case compose::kindLong: o += " ID="; m.hex(o, 5); o += " Value="; m.hexSeq(o, {9, 8, 7, 6}); o += ' '; break;
+    case compose::kindLine:
+        if (m.delka() >= 7) {
+            o += " ID=";
+            m.hex(o, 5);
+            o += ' ';
+            m.bytesFrom(o, 6);
+        } else {
+            o += ' ';
+        }
+        break;
+    case compose::kindExtended: extendedBody(o, m, tables); break;
+    case compose::kindText: o += " Value=\""; m.charsFrom(o, 5); o += "\" "; break;
+    default: // Question, BufferFull, RepeatNA and unknown kinds
+        o += ' ';
+        m.bytesFrom(o, 5);
+        break;
+    }
+
+    if (o.size() > start && o.back() != ' ')
+        o += ' ';
+    o += "CRC=";
+    m.checkByte(o);
+}
+
+std::string renderMessageLine(const std::uint8_t* bytes, std::size_t count, const app::NameTables& tables)
+{
+    std::string out;
+    out.reserve(128);
+    renderMessageLine(bytes, count, tables, out);
+    return out;
+}
+
+std::string formatTimeLine(std::int64_t nowLocalMs, std::int64_t lastLogTimeMs, std::int32_t hwDelta)
+{
+    const app::LocalTime t = app::splitLocalMs(nowLocalMs);
+    std::string o = "t=";
+    putDec(o, t.day);
+    o += '.';
+    putDec(o, t.month);
+    o += ". ";
+    putDec(o, t.hour);
+    o += ':';
+    o += static_cast<char>('0' + t.minute / 10);
+    o += static_cast<char>('0' + t.minute % 10);
+    o += ':';
+    o += static_cast<char>('0' + t.second / 10);
+    o += static_cast<char>('0' + t.second % 10);
+    o += '.';
+    o += static_cast<char>('0' + t.millisecond / 100);
+    o += static_cast<char>('0' + t.millisecond / 10 % 10);
+    o += static_cast<char>('0' + t.millisecond % 10);
+    if (hwDelta == -1 || hwDelta == 65535) {
+        o += " SWDelta=";
+        const std::int64_t d = nowLocalMs - lastLogTimeMs;
+        putDec(o, d < 0 ? -d : d);
+    } else {
+        o += " HWDelta=";
+        putDec(o, hwDelta);
+    }
+    return o;
+}
+
+MessageRenderer::MessageRenderer(app::Clock& clock, const app::NameTables& tables)
+    : m_clock(clock), m_tables(tables), m_lastLogTime(clock.localTimeMs())
+{
+}
+
+RenderedMessage MessageRenderer::render(const std::uint8_t* bytes, std::size_t count, std::int32_t hwDelta)
+{
+    RenderedMessage r;
+    if (!m_showAccepts && count > 0 && bytes[0] == compose::kindAccept)
+        return r;
+    if (m_showTimes) {
+        const std::int64_t now = m_clock.localTimeMs();
+        r.timeLine = formatTimeLine(now, m_lastLogTime, hwDelta);
+        m_lastLogTime = now;
+    }
+    r.messageLine.reserve(128);
+    renderMessageLine(bytes, count, m_tables, r.messageLine);
+    return r;
+}
+
+void MessageRenderer::resetLastLogTime() { m_lastLogTime = m_clock.localTimeMs(); }
+
+} // namespace lumo::log

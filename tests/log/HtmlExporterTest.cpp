@@ -1,0 +1,105 @@
+#include "app/FileError.h"
+#include "log/HtmlExporter.h"
+#include "log/LogDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+using namespace lumo;
+using namespace lumo::log;
+
+namespace {
+
+std::size_t headerNumber(const std::string& html, const std::string& key)
+{
+    const auto at = html.find("\r\n" + key + ":");
+    EXPECT_NE(at, std::string::npos) << key;
+    const auto start = at + key.size() + 3;
+    const auto end = html.find("\r\n", start);
+    EXPECT_EQ(end - start, 8u) << key; // eight digits
+    return std::stoul(html.substr(start, end - start));
+}
+
+// Checks that the header's offsets point where they must.
+void checkOffsets(const std::string& html)
+{
+    ASSERT_TRUE(html.starts_with("Version:0.9\r\nStartHTML:"));
+    const std::size_t startHtml = headerNumber(html, "StartHTML");
+    const std::size_t endHtml = headerNumber(html, "EndHTML");
+    const std::size_t startFragment = headerNumber(html, "StartFragment");
+    const std::size_t endFragment = headerNumber(html, "EndFragment");
+    EXPECT_EQ(html.substr(startHtml, 20), "<!--StartFragment-->");
+    EXPECT_EQ(html.substr(startFragment - 20, 20), "<!--StartFragment-->");
+    EXPECT_EQ(html.substr(endFragment), "<!--EndFragment-->");
+    EXPECT_EQ(endHtml, html.size());
+    EXPECT_EQ(html.find("\r\n<!--StartFragment-->"), startHtml - 2); // header ends right before
+}
+
+CutLine cutOf(std::initializer_list<std::pair<const char*, Attr>> runs)
+{
+    CutLine c;
+    for (const auto& [t, a] : runs) {
+        c.text += t;
+        c.entries.push_back({static_cast<std::uint32_t>(c.text.size()), a});
+    }
+    return c;
+}
+
+constexpr const char* kOpen = "<!--StartFragment--><pre><code><font size=3 face=\"Bitstream Vera Sans Mono\">";
+constexpr const char* kClose = "</font>\r\n</code></pre><!--EndFragment-->";
+
+} // namespace
+
+TEST(HtmlExporter, EmptyLogHoldsOnlyTheFrame)
+{
+    LogDocument d;
+    const std::string html = HtmlExporter::exportDocument(d);
+    checkOffsets(html);
+    EXPECT_TRUE(html.ends_with(std::string("\r\n") + kOpen + kClose));
+    EXPECT_EQ(HtmlExporter::exportFragment(d), std::string(kOpen) + kClose);
+}
+
+TEST(HtmlExporter, RunsColoursStylesAndEscaping)
+{
+    LogDocument d;
+    d.writeLine(cutOf({{"Kolize <&> ", Attr::Status}}));
+    d.writeLine(cutOf({{"Config ", Attr::Prikaz}, {"Komu=FE ", Attr::ID}, {"Odkud=01 ", Attr::ID},
+                       {"Délka=01 ", Attr::Params}, {"CRC=9E ", Attr::CRC}}));
+    d.insertText(d.endPos(), "typed");
+    HtmlOffsets o;
+    const std::string html = HtmlExporter::exportDocument(d, &o);
+    checkOffsets(html);
+    EXPECT_EQ(html.substr(o.startFragment, o.endFragment - o.startFragment),
+              std::string("<pre><code><font size=3 face=\"Bitstream Vera Sans Mono\">"
+                          "<font color=\"#008000\"><i>Kolize &lt;&amp;&gt; </i></font>\r\n"
+                          "<font color=\"#FF0000\"><b>Config </b></font>"
+                          "<font color=\"#0000FF\"><b>Komu=FE Odkud=01 </b></font>"
+                          "<font color=\"#000080\"><b>Délka=01 </b></font>"
+                          "<font color=\"#008000\"><b>CRC=9E </b></font>\r\n"
+                          "typed") +
+                  "</font>\r\n</code></pre>");
+    EXPECT_EQ(HtmlExporter::plainText(d), "Kolize <&> \nConfig Komu=FE Odkud=01 Délka=01 CRC=9E \ntyped");
+}
+
+TEST(HtmlExporter, SavesTheSameBytesAndReportsFailures)
+{
+    LogDocument d;
+    for (int i = 0; i < 20000; ++i) // larger than one write buffer
+        d.writeLine(cutOf({{"Wait ", Attr::Prikaz}, {"Time=200ms ", Attr::Params}}));
+    const auto dir = std::filesystem::temp_directory_path() / ("lumo_log_html_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto path = (dir / "log.html").string();
+    HtmlExporter::saveToFile(d, path);
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_EQ(ss.str(), HtmlExporter::exportDocument(d));
+    std::filesystem::remove_all(dir);
+
+    EXPECT_THROW(HtmlExporter::saveToFile(d, (dir / "missing" / "log.html").string()), app::FileError);
+}
