@@ -405,7 +405,11 @@ void SimulatedConfigurator::handlePacket(const Bytes& packet, std::int64_t atUs)
 
 void SimulatedConfigurator::injectHostBytes(const Bytes& bytes) { emit(bytes, nowUs()); }
 
-void SimulatedConfigurator::pushBusMessage(const Bytes& message) { transmit(message, nowUs() / 1000); }
+void SimulatedConfigurator::pushBusMessage(const Bytes& message)
+{
+    transmit(message, nowUs() / 1000);
+    advance();
+}
 
 void SimulatedConfigurator::queueResponse(const Bytes& response) { enqueue(response); }
 

@@ -59,7 +59,7 @@ ThermostatDevice::ThermostatDevice(std::uint8_t address, std::int64_t periodMs, 
 void ThermostatDevice::tick(std::int64_t nowMs, BusPort& bus)
 {
     std::int64_t at = 0;
-    while (due(m_nextMs, m_periodMs, nowMs, m_periodMs / 2, at)) {
+    while (due(m_nextMs, m_periodMs, nowMs, std::min<std::int64_t>(250, m_periodMs), at)) {
         // A slow triangle between 20.0 and 23.0 degrees, 0.25 a step.
         static constexpr int kSteps = 12;
         const int phase = m_step % (2 * kSteps);
@@ -85,7 +85,7 @@ RelayDevice::RelayDevice(std::uint8_t address, std::int64_t periodMs, std::uint8
 void RelayDevice::tick(std::int64_t nowMs, BusPort& bus)
 {
     std::int64_t at = 0;
-    while (due(m_nextMs, m_periodMs, nowMs, m_periodMs / 3, at)) {
+    while (due(m_nextMs, m_periodMs, nowMs, std::min<std::int64_t>(700, m_periodMs), at)) {
         m_state ^= 1; // someone flips the wall switch now and then
         bus.transmit(BuildBusMessage(kByte, m_target, m_address, 0, {1, m_state}), at);
     }

@@ -1,0 +1,401 @@
+#include "link/SimLinkFixture.h"
+
+#include <cmath>
+#include <limits>
+
+namespace lumo::test {
+namespace {
+
+using namespace lumo::link;
+
+Bytes waitMessage(std::uint8_t ms) { return sim::BuildBusMessage(10, 1, 2, 0, {ms}); }
+
+Bytes withCode(std::uint8_t code, const Bytes& rest)
+{
+    Bytes b;
+    b.reserve(rest.size() + 1);
+    b.push_back(code);
+    for (std::uint8_t x : rest)
+        b.push_back(x);
+    return b;
+}
+
+class HostProtocolTest : public SimLinkTest {
+protected:
+    void SetUp() override { open(); }
+};
+
+// Every response code: what PrectiPrikaz returns, what the caller's buffer holds, and
+// how many bytes of the injected stream are left behind.
+TEST_F(HostProtocolTest, PrectiPrikazReadsEachResponseByItsTable)
+{
+    const Bytes busMsg = sim::BuildBusMessage(3, 0x10, 0x20, 0, {1, 7});
+    Bytes thirtyThree(33);
+    for (std::size_t i = 0; i < thirtyThree.size(); ++i)
+        thirtyThree[i] = static_cast<std::uint8_t>(i + 1);
+    struct Case {
+        const char* name;
+        Bytes in;
+        Bytes buffer; // expected prefix of the buffer
+        std::uint32_t left;
+    };
+    const std::vector<Case> cases{
+        {"ack leaves next byte", {1, 0x99}, {}, 1},
+        {"success", {2}, {}, 0},
+        {"failure", {3}, {}, 0},
+        {"4", {4}, {}, 0},
+        {"nothing more", {6, 0x99}, {}, 1},
+        {"12", {12}, {}, 0},
+        {"reset", {255}, {}, 0},
+        {"bus message", withCode(5, busMsg), busMsg, 0},
+        {"one byte", {8, 0x42, 0x99}, {0x42}, 1},
+        {"iButton", {9, 1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}, 0},
+        {"firmware date", {10, 21, 4, 13}, {21, 4, 13}, 0},
+        {"counted 11", {11, 2, 0xA, 0xB, 0x99}, {11, 2, 0xA, 0xB}, 1},
+        {"config data", {15, 2, 2, 0x30}, {15, 2, 2, 0x30}, 0},
+        {"collision", {17, 7, 1, 2, 3, 4, 5, 0xAA, 0xBB}, {17, 7, 1, 2, 3, 4, 5, 0xAA, 0xBB}, 0},
+        {"block 13", withCode(13, thirtyThree), withCode(13, thirtyThree), 0},
+        {"line levels", {16, 100, 50, 60}, {100, 50, 60}, 0},
+        {"flag 0 reads no data", {23, 2, 0, 0x77, 0x88}, {23, 2, 0}, 2},
+        {"flag set reads n", {23, 2, 1, 0x77, 0x88}, {23, 2, 1, 0x77, 0x88}, 0},
+        {"four bytes", {24, 1, 2, 3, 4}, {1, 2, 3, 4}, 0},
+        {"search progress", {27, 0x21, 1}, {0x21, 1}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PurgeLink(link);
+        dev.injectHostBytes(c.in);
+        PacketBuffer buffer{};
+        EXPECT_EQ(PrectiPrikaz(link, buffer), c.in[0]);
+        EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(c.buffer.size())), c.buffer);
+        EXPECT_EQ(link.BytesWaiting(), c.left);
+    }
+    EXPECT_TRUE(prompter.messages().empty());
+}
+
+TEST_F(HostProtocolTest, PrectiPrikazWithNothingWaitingReturnsMinusOne)
+{
+    PacketBuffer buffer{};
+    EXPECT_EQ(PrectiPrikaz(link, buffer), -1);
+}
+
+TEST_F(HostProtocolTest, SideEffectsOfBufferFullAndTimeDelta)
+{
+    PacketBuffer buffer{};
+    dev.injectHostBytes({7});
+    EXPECT_EQ(PrectiPrikaz(link, buffer), 7);
+    EXPECT_TRUE(link.BufferFullPending);
+
+    dev.injectHostBytes({26, 0x34, 0x12});
+    EXPECT_EQ(PrectiPrikaz(link, buffer), 26);
+    EXPECT_EQ(link.HWDelta, 0x1234);
+
+    // One byte missing: the delta is gone and the short read leaves no error behind.
+    link.LastErrorText = "earlier";
+    dev.injectHostBytes({26, 0x34});
+    EXPECT_EQ(PrectiPrikaz(link, buffer), 26);
+    EXPECT_EQ(link.HWDelta, -1);
+    EXPECT_EQ(link.LastErrorText, "");
+}
+
+TEST_F(HostProtocolTest, ShortFixedPayloadsClearTheLinkErrorAndKeepTheRest)
+{
+    struct Case {
+        Bytes in;
+        Bytes buffer;
+    };
+    for (const auto& c : std::vector<Case>{{{8}, {0xEE}}, {{9, 1, 2}, {1, 2, 0xEE}}, {{10, 21}, {21, 0xEE}}, {{25}, {}}}) {
+        SCOPED_TRACE(int(c.in[0]));
+        PacketBuffer buffer{};
+        buffer.fill(0xEE);
+        link.LastErrorText = "earlier";
+        dev.injectHostBytes(c.in);
+        EXPECT_EQ(PrectiPrikaz(link, buffer), c.in[0]);
+        EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(c.buffer.size())), c.buffer);
+        EXPECT_EQ(link.LastErrorText, "");
+    }
+}
+
+TEST_F(HostProtocolTest, UnknownResponseShowsItsBytesAndPurgesBothQueues)
+{
+    struct Case {
+        Bytes in;
+        std::string shown;
+    };
+    for (const auto& c : std::vector<Case>{{{0}, " 00"}, {{14, 0xAB, 0xCD}, " 0E AB CD"}, {{200, 1}, " C8 01"}}) {
+        prompter.clear();
+        driver.clearCalls();
+        dev.injectHostBytes(c.in);
+        PacketBuffer buffer{};
+        EXPECT_EQ(PrectiPrikaz(link, buffer), c.in[0]);
+        ASSERT_EQ(prompter.records.size(), 1u);
+        EXPECT_EQ(prompter.records[0].kind, app::PromptKind::Plain);
+        EXPECT_EQ(prompter.records[0].text, std::string(kUnknownResponsePrefix) + c.shown);
+        const auto calls = callsWithout("read");
+        ASSERT_GE(calls.size(), 2u);
+        EXPECT_EQ(calls[calls.size() - 2], "purge 2");
+        EXPECT_EQ(calls.back(), "purge 1");
+    }
+}
+
+TEST_F(HostProtocolTest, UnknownResponseTextIsCutTo255BytesAndTheQueueEmptied)
+{
+    Bytes flood(3000, 0x5A);
+    flood[0] = 0x99;
+    dev.injectHostBytes(flood);
+    PacketBuffer buffer{};
+    EXPECT_EQ(PrectiPrikaz(link, buffer), 0x99);
+    ASSERT_EQ(prompter.messages().size(), 1u);
+    EXPECT_EQ(prompter.messages()[0].size(), 255u);
+    EXPECT_EQ(link.BytesWaiting(), 0u);
+}
+
+// A bus message whose length byte is below 4 announces no body: nothing more is read
+// (no negative count reaches the driver) and the next byte is a fresh code.
+TEST_F(HostProtocolTest, BusMessageWithLengthBelowFourReadsOnlyItsHeader)
+{
+    for (std::uint8_t length : {0, 1, 3}) {
+        SCOPED_TRACE(int(length));
+        PurgeLink(link);
+        driver.clearCalls();
+        dev.injectHostBytes({5, 10, 1, 2, length, 0x77});
+        PacketBuffer buffer{};
+        buffer.fill(0xEE);
+        EXPECT_EQ(PrectiPrikaz(link, buffer), 5);
+        EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 5), (Bytes{10, 1, 2, length, 0xEE}));
+        EXPECT_EQ(link.BytesWaiting(), 1u);
+        for (const auto& c : driver.calls())
+            EXPECT_NE(c, "read 0");
+    }
+}
+
+TEST_F(HostProtocolTest, BusMessageCutShortReturnsWithinItsBudget)
+{
+    const Bytes msg = sim::BuildBusMessage(3, 0x10, 0x20, 0, {1, 7});
+    dev.injectHostBytes({5, msg[0], msg[1], msg[2], msg[3], msg[4]});
+    PacketBuffer buffer{};
+    const std::int64_t start = clock.tickMs();
+    EXPECT_EQ(PrectiPrikaz(link, buffer), 5);
+    EXPECT_LE(clock.tickMs() - start, 210); // virtual time: the 200 ms budget ends the wait
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 5), Bytes(msg.begin(), msg.begin() + 5));
+}
+
+TEST_F(HostProtocolTest, WaitForResponseConsumesOtherResponsesWithTheirSideEffects)
+{
+    dev.injectHostBytes({26, 0x10, 0x00, 7, 2});
+    dev.injectHostBytes(withCode(5, sim::BuildBusMessage(3, 1, 2, 0, {1, 1})));
+    dev.injectHostBytes({255});
+    PacketBuffer buffer{};
+    EXPECT_TRUE(WaitForResponse(link, 255, 50, buffer));
+    EXPECT_EQ(link.HWDelta, 0x10);
+    EXPECT_TRUE(link.BufferFullPending);
+    EXPECT_EQ(link.BytesWaiting(), 0u);
+}
+
+// A configurator Wait message (kind 10, wait time in byte 5) extends the budget to the
+// wait time, counted from the start of the wait, and is never the awaited answer.
+TEST_F(HostProtocolTest, WaitMessageExtendsTheBudget)
+{
+    struct Case {
+        std::uint8_t waitMs;
+        std::int64_t answerAfterMs;
+        bool answered;
+    };
+    for (const auto& c : std::vector<Case>{{0, 40, true}, {0, 80, false}, {200, 150, true}, {200, 250, false}}) {
+        SCOPED_TRACE(std::to_string(c.waitMs) + "/" + std::to_string(c.answerAfterMs));
+        PurgeLink(link);
+        if (c.waitMs)
+            dev.injectHostBytes(withCode(5, waitMessage(c.waitMs)));
+        dev.failNext({sim::FaultKind::Delay, c.answerAfterMs}, pktPing);
+        SendPacket(link, MakePacket({pktPing, 2}));
+        PacketBuffer buffer{};
+        EXPECT_EQ(WaitForResponse(link, 255, 50, buffer), c.answered);
+    }
+}
+
+TEST_F(HostProtocolTest, WaitMessageIsNotTheAwaitedBusMessage)
+{
+    dev.injectHostBytes(withCode(5, waitMessage(20)));
+    PacketBuffer buffer{};
+    EXPECT_FALSE(WaitForResponse(link, 5, 50, buffer));
+}
+
+TEST_F(HostProtocolTest, PingResults)
+{
+    EXPECT_EQ(Ping(link), 0);
+    EXPECT_EQ(dev.hostPackets(), (std::vector<Bytes>{{0, 2}}));
+
+    dev.failNext({sim::FaultKind::Drop}, pktPing);
+    EXPECT_EQ(Ping(link), -2);
+
+    CloseLink(link);
+    dev.clearRecords();
+    EXPECT_EQ(Ping(link), -1);
+    EXPECT_TRUE(dev.hostBytes().empty());
+    EXPECT_TRUE(prompter.messages().empty());
+}
+
+TEST_F(HostProtocolTest, ReadConfigDataChecksTheEchoedAddress)
+{
+    dev.setSettingsByte(0x30);
+    std::uint8_t x = 0;
+    EXPECT_TRUE(ReadConfigData(link, 2, 1, &x));
+    EXPECT_EQ(x, 0x30);
+    EXPECT_EQ(dev.hostPackets(), (std::vector<Bytes>{{20, 4, 2, 1}}));
+    const auto calls = callsWithout("read");
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls[0], "purge 2");
+    EXPECT_EQ(calls[1], "purge 1");
+    EXPECT_EQ(calls[2], "write 4");
+
+    // Answer [15, 2, 3, x]: another address.
+    dev.failNext({sim::FaultKind::Corrupt, 0, 2, 0x01}, pktReadData);
+    EXPECT_FALSE(ReadConfigData(link, 2, 1, &x));
+    ASSERT_EQ(prompter.records.size(), 1u);
+    EXPECT_EQ(prompter.records[0].text, kReadDataErrorText);
+    EXPECT_EQ(prompter.records[0].buttons, app::PromptButtons::Abort);
+
+    // No answer: false without a box.
+    prompter.clear();
+    dev.failNext({sim::FaultKind::Drop}, pktReadData);
+    EXPECT_FALSE(ReadConfigData(link, 2, 1, &x));
+    EXPECT_TRUE(prompter.messages().empty());
+}
+
+TEST_F(HostProtocolTest, ReadLineLevelsCorrectsTheSecondLevel)
+{
+    struct Case {
+        std::uint8_t b0, b1, b2;
+        double first, second, third;
+    };
+    for (const auto& c : std::vector<Case>{{100, 50, 60, 11.71875, 6.181640625, 7.03125},
+                                            {100, 50, 50, 11.71875, 5.859375, 5.859375},
+                                            {0, 0, 0, 0, 0, 0}}) {
+        dev.setLineLevels(c.b0, c.b1, c.b2);
+        LineLevels levels;
+        ASSERT_TRUE(ReadLineLevels(link, levels));
+        EXPECT_EQ(levels.first, c.first);
+        EXPECT_EQ(levels.second, c.second);
+        EXPECT_EQ(levels.third, c.third);
+    }
+    dev.failNext({sim::FaultKind::Drop}, pktLineLevels);
+    LineLevels levels;
+    EXPECT_FALSE(ReadLineLevels(link, levels));
+    EXPECT_EQ(prompter.messages(), std::vector<std::string>{kLineReadErrorText});
+}
+
+TEST(ComparatorLevel, RoundsHalfToEvenAndStaysInTheByte)
+{
+    struct Case {
+        double volts;
+        int level;
+    };
+    const std::vector<Case> cases{
+        {2.5, 128},
+        {0.15625, 8},
+        {3.90625, 200},
+        {0.5 * 5 / 256, 0},  // 0.5 -> 0
+        {1.5 * 5 / 256, 2},  // 1.5 -> 2
+        {254.5 * 5 / 256, 254},
+        {4.98, 255},
+        {5.0, 255},          // 256 does not fit: the highest level instead of 0
+        {7.5, 255},
+        {-1.0, 0},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ComparatorLevel(c.volts), c.level) << c.volts;
+}
+
+TEST_F(HostProtocolTest, SetComparatorAndDividerSendsTheLevelAndWaitsForTheAck)
+{
+    EXPECT_TRUE(SetComparatorAndDivider(link, 2.5, 1));
+    EXPECT_EQ(dev.hostPackets(), (std::vector<Bytes>{{18, 4, 128, 1}}));
+    EXPECT_EQ(dev.settingsByte(), 0x30);
+
+    dev.clearRecords();
+    EXPECT_TRUE(SetComparatorAndDivider(link, 5.0, 0));
+    EXPECT_EQ(dev.hostPackets(), (std::vector<Bytes>{{18, 4, 255, 0}}));
+
+    dev.failNext({sim::FaultKind::Drop}, pktComparator);
+    EXPECT_FALSE(SetComparatorAndDivider(link, 2.5, 0));
+    EXPECT_EQ(prompter.messages(), std::vector<std::string>{kSettingErrorText});
+}
+
+TEST_F(HostProtocolTest, RequestsWithoutADeviceShowTheNotConnectedBox)
+{
+    CloseLink(link);
+    std::uint8_t x = 0;
+    LineLevels levels;
+    EXPECT_FALSE(ReadConfigData(link, 2, 1, &x));
+    EXPECT_FALSE(ReadLineLevels(link, levels));
+    EXPECT_FALSE(SetComparatorAndDivider(link, 2.5, 0));
+    EXPECT_EQ(SendSearchCommand(link, 1, 255), -1);
+    EXPECT_EQ(prompter.messages(), std::vector<std::string>(3, kNotConnectedText));
+    EXPECT_TRUE(dev.hostBytes().empty());
+}
+
+TEST_F(HostProtocolTest, SearchCommandIsSentAndProgressArrives)
+{
+    dev.addStandardDevices();
+    EXPECT_EQ(SendSearchCommand(link, 1, 255), 0);
+    EXPECT_EQ(dev.hostPackets(), (std::vector<Bytes>{{25, 4, 1, 255}}));
+    PacketBuffer buffer{};
+    EXPECT_EQ(PrectiPrikaz(link, buffer), 27);
+    EXPECT_EQ(buffer[0], 0x21); // the first device found
+}
+
+TEST_F(HostProtocolTest, CloseLinkForgetsTheHandleAndAnyCloseError)
+{
+    driver.failNextCall("close", ftIoError);
+    link.LastErrorText = "earlier";
+    CloseLink(link);
+    EXPECT_FALSE(LinkIsOpen(link));
+    EXPECT_TRUE(link.ReportDriverErrors);
+    EXPECT_EQ(link.LastErrorText, "");
+    EXPECT_TRUE(prompter.messages().empty());
+}
+
+TEST_F(HostProtocolTest, SendPacketReturnsOnceTheLineHasTakenTheBytes)
+{
+    dev.setLineRate(57600);
+    const std::int64_t start = clock.nowUs();
+    SendPacket(link, MakePacket({pktSearch, 4, 1, 255}));
+    EXPECT_EQ(link.BytesToSend(), 0u);
+    EXPECT_GE(clock.nowUs() - start, 4 * 174);
+}
+
+TEST_F(HostProtocolTest, SendingToAVanishedDeviceEnds)
+{
+    dev.unplug();
+    link.ReportDriverErrors = false;
+    EXPECT_EQ(SendBytes(link, {0, 2}), 2);
+    EXPECT_EQ(link.LastErrorText, "FT_GetStatus - General IO error...");
+    EXPECT_EQ(link.LastTransferStatus, ftIoError);
+}
+
+TEST(SingleConversions, BitPatternsBothWays)
+{
+    struct Case {
+        std::uint8_t b[4];
+        double value;
+    };
+    const std::vector<Case> cases{
+        {{0x00, 0x00, 0x80, 0x3F}, 1.0},
+        {{0x00, 0x00, 0xAC, 0x41}, 21.5},
+        {{0x00, 0x00, 0x00, 0xC0}, -2.0},
+        {{0xCD, 0xCC, 0xCC, 0x3D}, static_cast<double>(0.1f)},
+        {{0x00, 0x00, 0x00, 0x00}, 0.0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BytesToSingle(c.b[0], c.b[1], c.b[2], c.b[3]), c.value);
+        const std::uint32_t bits = c.b[0] | (c.b[1] << 8) | (c.b[2] << 16) | (std::uint32_t(c.b[3]) << 24);
+        EXPECT_EQ(SingleToBits(c.value), bits);
+    }
+    EXPECT_EQ(SingleToBits(0.1), 0x3DCCCCCDu); // rounded to single precision
+    EXPECT_TRUE(std::isnan(BytesToSingle(0x00, 0x00, 0xC0, 0x7F)));
+    EXPECT_TRUE(std::isinf(BytesToSingle(0x00, 0x00, 0x80, 0x7F)));
+}
+
+} // namespace
+} // namespace lumo::test
