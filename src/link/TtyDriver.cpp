@@ -288,7 +288,9 @@ FtStatus TtyDriver::openByLocation(std::uint32_t location, FtHandle& handle)
     }
     ::cfmakeraw(&t);
     t.c_cflag |= CLOCAL | CREAD;
-    t.c_cc[VMIN] = 0;
+    // With O_NONBLOCK and VMIN 1 an empty queue reads as EAGAIN, so that a read of 0
+    // bytes only means end of file (hung up). poll() does the waiting.
+    t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     ::tcsetattr(fd, TCSANOW, &t);
 
@@ -328,11 +330,11 @@ FtStatus TtyDriver::read(FtHandle handle, std::uint8_t* buffer, std::uint32_t co
             bytesRead += static_cast<std::uint32_t>(n);
             continue;
         }
-        if (n == 0)
+        if (n == 0 && hungUp(o->fd))
             return ftIoError; // end of file on a terminal: hung up
-        if (errno == EINTR)
+        if (n < 0 && errno == EINTR)
             continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             return statusFromErrno(errno, ftIoError);
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now()).count();
         if (left <= 0)
