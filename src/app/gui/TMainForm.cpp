@@ -3,6 +3,11 @@
 #include "app/Clock.h"
 #include "app/Prompter.h"
 #include "app/gui/Glyphs.h"
+#include "link/BackendArguments.h"
+#include "link/Discovery.h"
+#include "link/DriverBackend.h"
+#include "link/ReceiveLoop.h"
+#include "link/gui/LinkController.h"
 #include "log/gui/LogPanel.h"
 #include "log/gui/LogView.h"
 
@@ -29,6 +34,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <iostream>
 
 namespace lumo::app {
 
@@ -427,7 +434,38 @@ void TMainForm::FormClose()
 
 void TMainForm::closeLinkIfOpen()
 {
-    // The configurator link closes its device here once the window holds one.
+    if (m_link)
+        m_link->closeLink();
+}
+
+link::LinkController& TMainForm::linkController()
+{
+    if (!m_link) {
+        std::vector<std::string> args;
+        const QStringList qtArgs = QCoreApplication::arguments();
+        for (qsizetype i = 1; i < qtArgs.size(); ++i)
+            args.push_back(qtArgs[i].toStdString());
+        setDriverBackend(link::SelectDriverBackend(link::ParseBackendArguments(args), m_clock));
+    }
+    return *m_link;
+}
+
+void TMainForm::setDriverBackend(link::DriverBackend backend)
+{
+    if (!backend.notice.empty())
+        std::cerr << backend.notice << "\n";
+    if (m_link)
+        m_link->closeLink();
+    link::LinkWidgets w;
+    w.seznamZarizeni = SeznamZarizeni;
+    w.firmwareLabel = FirmwareLabel;
+    w.radioGroup1 = RadioGroup1Buttons;
+    w.idEdit = IDEdit;
+    w.timer1 = Timer1;
+    m_link.reset();
+    m_link = std::make_unique<link::LinkController>(w, std::move(backend), m_prompter, m_clock, *m_logPanel,
+                                                    m_windows.settingsForm, this);
+    m_link->discovery().DevID = m_devId;
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
@@ -458,13 +496,18 @@ int TMainForm::radioGroup1ItemIndex() const { return RadioGroup1Buttons->checked
 
 // Handlers whose work comes with the connection, receiving, composing, sending and
 // the tools.
-void TMainForm::ProhledatButtonClick() {}
-void TMainForm::SeznamZarizeniChange() {}
-void TMainForm::PrijimatButtonClick() {}
-void TMainForm::ZastavitButtonClick() {}
-void TMainForm::Timer1Timer() {}
-void TMainForm::IDEditExit() {}
-void TMainForm::RadioGroup1Click() {}
+void TMainForm::ProhledatButtonClick() { linkController().discovery().ProhledatButtonClick(); }
+void TMainForm::SeznamZarizeniChange() { linkController().discovery().SeznamZarizeniChange(); }
+void TMainForm::PrijimatButtonClick() { linkController().receiveLoop().PrijimatButtonClick(); }
+void TMainForm::ZastavitButtonClick() { linkController().receiveLoop().ZastavitButtonClick(); }
+void TMainForm::Timer1Timer() { linkController().receiveLoop().Timer1Timer(); }
+void TMainForm::IDEditExit()
+{
+    link::Discovery& discovery = linkController().discovery();
+    discovery.IDEditExit();
+    m_devId = discovery.DevID;
+}
+void TMainForm::RadioGroup1Click() { linkController().discovery().RadioGroup1Click(); }
 void TMainForm::VysliButtonClick() {}
 void TMainForm::PrikazLBClick() {}
 void TMainForm::VstupSGClick() {}
@@ -473,9 +516,9 @@ void TMainForm::CopyBackBtnClick() {}
 void TMainForm::SaveBtnClick() {}
 void TMainForm::OpenBtnClick() {}
 void TMainForm::MenuItem7Click() {}
-void TMainForm::MenuItem8Click() {}
+void TMainForm::MenuItem8Click() { linkController().MenuItem8Click(); }
 void TMainForm::MenuOpakovatClick() {}
-void TMainForm::MenuRychleHledatClick() {}
+void TMainForm::MenuRychleHledatClick() { linkController().discovery().MenuRychleHledatClick(); }
 void TMainForm::MenuItem10Click() {}
 void TMainForm::BytyNaDoubleClick() {}
 void TMainForm::SifrovaniItemClick() {}

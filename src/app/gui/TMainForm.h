@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -35,7 +36,9 @@ class TProgressForm;
 }
 namespace lumo::link {
 class TLumoKonfigurator2SetForm;
-}
+class LinkController;
+struct DriverBackend;
+} // namespace lumo::link
 namespace lumo::tools {
 class THexDecForm;
 class TEncryptForm;
@@ -90,6 +93,12 @@ public:
 
     // Stops receiving and closes the connection; runs when the window closes.
     void FormClose();
+
+    // The configurator connection: link, discovery, settings, receive loop. Made on
+    // first use with the backend the program's arguments choose (--simulate,
+    // --port PATH[=Description]) unless setDriverBackend gave one.
+    link::LinkController& linkController();
+    void setDriverBackend(link::DriverBackend backend);
 
     // Controls.
     log::LogView* Vypis = nullptr;
@@ -177,6 +186,7 @@ private:
     std::int64_t m_lastLogTime = 0;
     BuildDate m_buildDate;
     log::LogPanel* m_logPanel = nullptr;
+    std::unique_ptr<link::LinkController> m_link;
 };
 
 } // namespace lumo::app

@@ -1,0 +1,307 @@
+// The simulator first: its header has a member named like Qt's "emit" keyword macro.
+#include "sim/SimulatedConfigurator.h"
+#include "sim/SimulatedDriver.h"
+
+#include "app/Clock.h"
+#include "app/gui/TMainForm.h"
+#include "link/ConfiguratorLink.h"
+#include "link/DeviceConstants.h"
+#include "link/DriverBackend.h"
+#include "link/HardwareSettings.h"
+#include "link/HostProtocol.h"
+#include "link/gui/LinkController.h"
+#include "link/gui/TLumoKonfigurator2SetForm.h"
+#include "log/gui/LogView.h"
+#include "support/ScriptedPrompter.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using lumo::app::PromptButtons;
+using lumo::app::TMainForm;
+using Bytes = std::vector<std::uint8_t>;
+using Lines = std::vector<std::string>;
+
+const std::string kNotFound = "USB Lumo konfigurátor nenalezen\r\nZkuste opojit a připojit konfigurátor";
+
+// The main window with its connection on simulated configurators.
+class MainWindowLinkTest : public ::testing::Test {
+protected:
+    MainWindowLinkTest()
+    {
+        auto owned = std::make_unique<lumo::sim::SimulatedDriver>(clock);
+        driver = owned.get();
+        lumo::link::DriverBackend backend;
+        backend.driver = std::move(owned);
+        backend.name = "simulated";
+        form.setDriverBackend(std::move(backend));
+    }
+
+    lumo::sim::SimulatedConfigurator& addDevice(lumo::sim::SimModel model = lumo::sim::SimModel::ConfiguratorV2)
+    {
+        return driver->addDevice(model);
+    }
+    lumo::link::ConfiguratorLink& link() { return form.linkController().link(); }
+    // One timer tick after 50 ms.
+    void tick(int count = 1)
+    {
+        for (int i = 0; i < count && form.Timer1->isActive(); ++i) {
+            clock.sleepMs(50);
+            form.Timer1Timer();
+        }
+    }
+    // Lines of Vypis (without the empty line under construction).
+    Lines logLines() const
+    {
+        Lines out;
+        const auto& doc = form.Vypis->document();
+        for (std::size_t i = 0; i < doc.lineCount(); ++i)
+            if (!doc.lineText(i).empty())
+                out.emplace_back(doc.lineText(i));
+        return out;
+    }
+    static bool sent(lumo::sim::SimulatedConfigurator& d, const Bytes& packet)
+    {
+        for (const auto& p : d.hostPackets())
+            if (p == packet)
+                return true;
+        return false;
+    }
+
+    lumo::app::VirtualClock clock;
+    lumo::test::ScriptedPrompter prompter;
+    TMainForm form{prompter, clock, {std::filesystem::path(LUMO_SOURCE_DIR) / "data"}};
+    lumo::sim::SimulatedDriver* driver = nullptr;
+};
+
+TEST_F(MainWindowLinkTest, ScanFillsTheListAndShowsTheFirmware)
+{
+    auto& device = addDevice();
+    device.setFirmwareDate(17, 12, 31);
+    form.ProhledatButton->click();
+    ASSERT_EQ(form.SeznamZarizeni->count(), 1);
+    EXPECT_EQ(form.SeznamZarizeni->currentText(), "Lumo configurator v2");
+    EXPECT_EQ(form.FirmwareLabel->text(), "Firmware: 31.12.2017");
+    EXPECT_EQ(prompter.messages(),
+              Lines{"Konfigurátor má starý firmware z data 31.12.2017,\r\nJe nutno provést update firmware"});
+    EXPECT_TRUE(lumo::link::LinkIsOpen(link()));
+    EXPECT_TRUE(device.debugMode());
+
+    // The menu item does the same; picking a list item reconnects it.
+    device.clearRecords();
+    form.MenuItem4->trigger();
+    EXPECT_TRUE(sent(device, {4, 2}));
+    device.clearRecords();
+    emit form.SeznamZarizeni->activated(0);
+    EXPECT_TRUE(sent(device, {4, 2}));
+}
+
+TEST_F(MainWindowLinkTest, ConnectFailuresShowTheirBoxes)
+{
+    // Nothing attached.
+    form.ProhledatButton->click();
+    EXPECT_EQ(prompter.messages(), Lines{kNotFound});
+    EXPECT_EQ(form.FirmwareLabel->text(), "Konfigurátor");
+
+    // A device the program does not support.
+    auto& device = addDevice();
+    device.setDescription("FT232R USB UART");
+    prompter.clear();
+    form.ProhledatButton->click();
+    EXPECT_EQ(prompter.messages(), Lines{"Zařízení není podporováno systémem Lumo"});
+
+    // A configurator that does not answer the date, then the DevID, then the mode.
+    device.setModel(lumo::sim::SimModel::ConfiguratorV2);
+    struct Case {
+        int packet;
+        std::string label;
+        Lines boxes;
+    };
+    const std::vector<Case> cases = {
+        {4, "Firmware: nezjištěno", {}},
+        {5, "Firmware: 13.4.2021", {"Nemohu nastavit DevID"}},
+        {9, "Firmware: 13.4.2021", {"Nemohu nastavit požadovaný mód"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.packet);
+        prompter.clear();
+        device.failNext({lumo::sim::FaultKind::Drop}, c.packet);
+        form.ProhledatButton->click();
+        EXPECT_EQ(form.FirmwareLabel->text(), QString::fromStdString(c.label));
+        EXPECT_EQ(prompter.messages(), c.boxes);
+        for (const auto& r : prompter.records)
+            EXPECT_EQ(r.buttons, PromptButtons::Abort);
+    }
+}
+
+TEST_F(MainWindowLinkTest, ReceivingShowsTrafficAndLinkEvents)
+{
+    auto& device = addDevice();
+    form.PrijimatButton->click();
+    ASSERT_TRUE(form.Timer1->isActive());
+    EXPECT_EQ(form.FirmwareLabel->text(), "Firmware: 13.4.2021");
+
+    device.pushBusMessage(lumo::sim::BuildBusMessage(3, 0, 0x30, 0, {1, 1}));
+    tick();
+    device.injectHostBytes({255, 17, 7, 1, 2, 3, 4, 5, 0xAA, 0xBB, 9, 1, 2, 3, 4, 5, 6});
+    tick();
+    const Lines lines = logLines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "Byte Komu=00 Odkud=30 Delka=08 UID=00 ByteID=01 Value=01 CRC=3D ");
+    EXPECT_EQ(lines[1], "Reset");
+    EXPECT_EQ(lines[2], "Kolize: Místo=01 Komu=02 Pocatek=03 Konec=04 Zprac=05 Data=AABB");
+    EXPECT_EQ(lines[3], "iButton: 01 02 03 04 05 06");
+    // The log shows its newest line.
+    EXPECT_EQ(form.Vypis->caret(), form.Vypis->document().endPos());
+    EXPECT_TRUE(prompter.records.empty());
+
+    form.ZastavitButton->click();
+    EXPECT_FALSE(form.Timer1->isActive());
+    EXPECT_TRUE(link().ReportDriverErrors);
+    form.MenuItem5->trigger();
+    EXPECT_TRUE(form.Timer1->isActive());
+    form.MenuItem6->trigger();
+    EXPECT_FALSE(form.Timer1->isActive());
+}
+
+TEST_F(MainWindowLinkTest, QuickSearchProgressArrivesInTheLog)
+{
+    auto& device = addDevice();
+    device.addStandardDevices();
+    form.PrijimatButton->click();
+    device.clearRecords();
+    form.MenuRychleHledat->trigger();
+    EXPECT_EQ(device.hostPackets().front(), (Bytes{25, 4, 1, 255}));
+    tick(4);
+    // The bus traffic of the devices goes on in between.
+    Lines progress;
+    for (const auto& line : logLines())
+        if (line.rfind("Hledám", 0) == 0)
+            progress.push_back(line);
+    EXPECT_EQ(progress, (Lines{"Hledám 0x21", "Hledám 0x30", "Hledám 0x42", "Hledám 0xFF"}));
+}
+
+TEST_F(MainWindowLinkTest, ReceivingWithoutDeviceDoesNotStart)
+{
+    form.PrijimatButton->click();
+    EXPECT_FALSE(form.Timer1->isActive());
+    EXPECT_EQ(prompter.messages(), Lines{kNotFound});
+}
+
+TEST_F(MainWindowLinkTest, UnpluggedWhileReceivingStopsAndRecoversAfterReplug)
+{
+    auto& device = addDevice();
+    form.PrijimatButton->click();
+    device.unplug();
+    tick(3);
+    EXPECT_FALSE(form.Timer1->isActive());
+    EXPECT_EQ(prompter.messages(), Lines{"FT_GetStatus - General IO error..."});
+    EXPECT_FALSE(lumo::link::LinkIsOpen(link()));
+
+    device.replug();
+    prompter.clear();
+    form.PrijimatButton->click();
+    ASSERT_TRUE(form.Timer1->isActive());
+    device.pushBusMessage(lumo::sim::BuildBusMessage(3, 0, 0x30, 0, {1, 0}));
+    tick();
+    EXPECT_EQ(logLines().size(), 1u);
+    EXPECT_TRUE(prompter.records.empty());
+}
+
+TEST_F(MainWindowLinkTest, DriverFailureInAPassShowsChybaFtdi)
+{
+    auto& device = addDevice();
+    form.PrijimatButton->click();
+    driver->failNextCall("read", lumo::link::ftIoError);
+    device.injectHostBytes({2});
+    tick();
+    EXPECT_FALSE(form.Timer1->isActive());
+    EXPECT_EQ(prompter.messages(), Lines{"Chyba FTDI"});
+    EXPECT_EQ(prompter.records[0].buttons, PromptButtons::Abort);
+    EXPECT_FALSE(lumo::link::LinkIsOpen(link()));
+}
+
+TEST_F(MainWindowLinkTest, IdEditAndModeGoToTheConfigurator)
+{
+    auto& device = addDevice();
+    form.ProhledatButton->click();
+    form.IDEdit->setText("21");
+    form.IDEditExit();
+    EXPECT_EQ(form.devId(), 0x21);
+    EXPECT_EQ(device.devId(), 0x21);
+    form.IDEdit->setText("FF");
+    form.IDEditExit();
+    EXPECT_EQ(form.IDEdit->text(), "21");
+    EXPECT_EQ(form.devId(), 0x21);
+
+    form.RadioGroup1Buttons->button(1)->click();
+    EXPECT_EQ(device.modeByte(), 0);
+    form.RadioGroup1Buttons->button(0)->click();
+    EXPECT_EQ(device.modeByte(), lumo::link::kDebugGuardByte);
+    EXPECT_TRUE(prompter.records.empty());
+
+    device.failNext({lumo::sim::FaultKind::Drop}, 5);
+    form.IDEdit->setText("22");
+    form.IDEditExit();
+    EXPECT_EQ(prompter.messages(), Lines{"Nemohu nastavit DevID, zkuste to znovu"});
+}
+
+TEST_F(MainWindowLinkTest, SettingsDialogFromTheMenuAndAfterAMismatch)
+{
+    auto& device = addDevice();
+    device.setSettingsByte(0x0F);
+    device.setLineVoltage(12.0);
+    form.ProhledatButton->click();
+    ASSERT_EQ(prompter.records.size(), 1u);
+    EXPECT_EQ(prompter.records[0].what, "modal");
+    EXPECT_EQ(prompter.records[0].text, "TLumoKonfigurator2SetForm");
+
+    auto& dialog = form.linkController().settingsForm();
+    EXPECT_EQ(&dialog, form.otherWindows().settingsForm != nullptr ? form.otherWindows().settingsForm : &dialog);
+    dialog.loadFields();
+    EXPECT_EQ(dialog.RychleCB->currentText(), "Vendra S");
+    EXPECT_DOUBLE_EQ(dialog.RefEdit->value(), 3.90625);
+    EXPECT_EQ(dialog.DelickaCB->currentText(), "50%");
+
+    prompter.clear();
+    device.setSettingsByte(0x30);
+    form.MenuItem8->trigger();
+    ASSERT_EQ(prompter.records.size(), 1u);
+    EXPECT_EQ(prompter.records[0].what, "modal");
+    dialog.loadFields();
+    EXPECT_DOUBLE_EQ(dialog.RefEdit->value(), 2.5);
+    EXPECT_EQ(dialog.DelickaCB->currentText(), "50%");
+
+    // Nothing for an older configurator.
+    device.setModel(lumo::sim::SimModel::ConfiguratorV1);
+    form.ProhledatButton->click();
+    prompter.clear();
+    form.MenuItem8->trigger();
+    EXPECT_TRUE(prompter.records.empty());
+}
+
+TEST_F(MainWindowLinkTest, ClosingTheWindowStopsReceivingAndClosesTheDevice)
+{
+    addDevice();
+    form.PrijimatButton->click();
+    driver->clearCalls();
+    form.FormClose();
+    EXPECT_FALSE(form.Timer1->isActive());
+    EXPECT_FALSE(lumo::link::LinkIsOpen(link()));
+    EXPECT_EQ(driver->calls(), Lines{"close"});
+}
+
+} // namespace
