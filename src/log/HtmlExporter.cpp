@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::string_view kStartMarker = "<!--StartFragment-->";
 constexpr std::string_view kEndMarker = "<!--EndFragment-->";
-constexpr std::string_view kOpening = "<pre><code><font size=3 face=\"Bitstream Vera Sans Mono\">";
+constexpr std::string_view kOpening = "<pre><code><font size=3 face=\"Bitstream Vera Sans Mono,monospace\">";
 constexpr std::string_view kClosing = "</font>\r\n</code></pre>";
 constexpr std::string_view kLineBreak = "\r\n";
 

@@ -19,7 +19,7 @@ struct HtmlOffsets {
 //
 //   Version:0.9 / StartHTML: / EndHTML: / StartFragment: / EndFragment: (CR LF lines,
 //   offsets as eight-digit decimal numbers, more digits only past 99 999 999 bytes)
-//   <!--StartFragment--><pre><code><font size=3 face="Bitstream Vera Sans Mono">
+//   <!--StartFragment--><pre><code><font size=3 face="Bitstream Vera Sans Mono,monospace">
 //   lines, CR LF between them; each run in <font color="#RRGGBB"> with <b>/<i> as its
 //   attribute says; &, <, > as entities; UTF-8
 //   </font> CR LF </code></pre><!--EndFragment-->

@@ -50,7 +50,7 @@ CutLine cutOf(std::initializer_list<std::pair<const char*, Attr>> runs)
     return c;
 }
 
-constexpr const char* kOpen = "<!--StartFragment--><pre><code><font size=3 face=\"Bitstream Vera Sans Mono\">";
+constexpr const char* kOpen = "<!--StartFragment--><pre><code><font size=3 face=\"Bitstream Vera Sans Mono,monospace\">";
 constexpr const char* kClose = "</font>\r\n</code></pre><!--EndFragment-->";
 
 } // namespace
@@ -75,7 +75,7 @@ TEST(HtmlExporter, RunsColoursStylesAndEscaping)
     const std::string html = HtmlExporter::exportDocument(d, &o);
     checkOffsets(html);
     EXPECT_EQ(html.substr(o.startFragment, o.endFragment - o.startFragment),
-              std::string("<pre><code><font size=3 face=\"Bitstream Vera Sans Mono\">"
+              std::string("<pre><code><font size=3 face=\"Bitstream Vera Sans Mono,monospace\">"
                           "<font color=\"#008000\"><i>Kolize &lt;&amp;&gt; </i></font>\r\n"
                           "<font color=\"#FF0000\"><b>Config </b></font>"
                           "<font color=\"#0000FF\"><b>Komu=FE Odkud=01 </b></font>"

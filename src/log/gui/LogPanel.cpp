@@ -58,7 +58,7 @@ void LogPanel::LogBusMessage(const std::uint8_t* bytes, std::size_t count, std::
     m_writer.LogBusMessage(bytes, count, hwDelta);
 }
 
-void LogPanel::AppendLogLine(const std::string& text) { m_writer.AppendLogLine(text, AppendMode::Live); }
+void LogPanel::AppendLogLine(std::string_view text) { m_writer.AppendLogLine(text, AppendMode::Live); }
 
 void LogPanel::moveCaretToEnd()
 {

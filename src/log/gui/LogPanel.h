@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class QAction;
 class QCheckBox;
@@ -52,7 +53,7 @@ public:
     // time report that came just before it, kNoHwDelta (-1) when none.
     void LogBusMessage(const std::uint8_t* bytes, std::size_t count, std::int32_t hwDelta);
     // A status line ("Reset", "Kolize: ...", "iButton: ...") in live mode.
-    void AppendLogLine(const std::string& text);
+    void AppendLogLine(std::string_view text);
     // The caret of Vypis onto the line after its last line (after each packet handled).
     void moveCaretToEnd();
 

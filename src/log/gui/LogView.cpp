@@ -471,8 +471,10 @@ void LogView::keyPressEvent(QKeyEvent* e)
     case Qt::Key_Enter: insertAtCaret("\n"); return;
     default: break;
     }
+    // Ctrl with a letter is a command, not text; Ctrl+Alt is AltGr on some systems.
+    const bool command = ctrl && !(e->modifiers() & Qt::AltModifier);
     const QString text = e->text();
-    bool printable = !text.isEmpty();
+    bool printable = !text.isEmpty() && !command;
     for (QChar c : text)
         printable = printable && c.isPrint();
     if (printable) {

@@ -1,0 +1,211 @@
+#include "app/Clock.h"
+#include "app/NameTables.h"
+#include "log/HexText.h"
+#include "log/gui/LogPanel.h"
+#include "log/gui/LogView.h"
+#include "support/ScriptedPrompter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+using namespace lumo;
+using namespace lumo::log;
+
+namespace {
+
+struct Window {
+    QWidget w;
+    LogView* vypis = new LogView(&w);
+    LogView* filtred = new LogView(&w);
+    QCheckBox* filtr = new QCheckBox("Filtr", &w);
+    QLineEdit* filtrEdit = new QLineEdit("FiltrEdit", &w);
+    QPushButton* smazat = new QPushButton("Smazat", &w);
+    QCheckBox* casy = new QCheckBox("Časy", &w);
+    QCheckBox* potvrzeni = new QCheckBox("Potvrzení", &w);
+    QAction* save = new QAction("Uložit", &w);
+    QTimer* timer1 = new QTimer(&w);
+    test::ScriptedPrompter prompter;
+    app::VirtualClock clock;
+    app::NameTables tables;
+    LogPanel* panel;
+
+    Window()
+    {
+        vypis->setObjectName("Vypis");
+        filtred->setObjectName("Filtred");
+        LogPanelWidgets widgets;
+        widgets.vypis = vypis;
+        widgets.filtred = filtred;
+        widgets.filtrCheckBox = filtr;
+        widgets.filtrEdit = filtrEdit;
+        widgets.smazatButton = smazat;
+        widgets.casyCheckBox = casy;
+        widgets.potvrzeniCheckBox = potvrzeni;
+        widgets.saveAction = save;
+        widgets.timer1 = timer1;
+        panel = new LogPanel(widgets, prompter, clock, tables, &w);
+        timer1->setInterval(50);
+    }
+    void message(const char* hex)
+    {
+        const auto b = parseHexBytes(hex).value();
+        panel->LogBusMessage(b.data(), b.size(), kNoHwDelta);
+    }
+};
+
+std::vector<std::string> lines(const LogView* v)
+{
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < v->document().lineCount(); ++i)
+        out.emplace_back(v->document().lineText(i));
+    return out;
+}
+
+using Lines = std::vector<std::string>;
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+} // namespace
+
+TEST(LogPanel, CheckBoxesDecideWhatIsWritten)
+{
+    Window win;
+    win.message("02 FE 01 08 00 05 06 AA");
+    EXPECT_EQ(win.vypis->document().lineCount(), 0u);
+    win.potvrzeni->setChecked(true);
+    win.casy->setChecked(true);
+    win.message("02 FE 01 08 00 05 06 AA");
+    win.panel->AppendLogLine("Reset");
+    const Lines l = lines(win.vypis);
+    ASSERT_EQ(l.size(), 4u);
+    EXPECT_TRUE(l[0].starts_with("t=") && l[0].ends_with(" SWDelta=0")) << l[0];
+    EXPECT_EQ(l[1], "Accept Komu=FE Odkud=01 Delka=08 UID=00 Type=05 Value=06 CRC=AA ");
+    EXPECT_EQ(l[2], "Reset");
+}
+
+TEST(LogPanel, FilterRebuildsAndSwitchesTheViews)
+{
+    Window win;
+    EXPECT_FALSE(win.vypis->isHidden());
+    EXPECT_TRUE(win.filtred->isHidden());
+    win.filtrEdit->setText("Komu=05");
+    win.message("01 05 01 07 00 02 5A");
+    win.message("01 06 01 07 00 02 5A");
+    win.message("07 05 01 07 00 07 5A");
+    win.timer1->start();
+
+    win.filtr->setChecked(true);
+    EXPECT_TRUE(win.vypis->isHidden());
+    EXPECT_FALSE(win.filtred->isHidden());
+    EXPECT_TRUE(win.timer1->isActive());
+    EXPECT_EQ(lines(win.filtred), (Lines{"Config Komu=05 Odkud=01 Delka=07 UID=00 StopConfig CRC=5A ",
+                                         "ConfigAnswer Komu=05 Odkud=01 Delka=07 UID=00 OK CRC=5A ", ""}));
+    // Live lines that match go to both views; a new filter text only acts from now on.
+    win.filtrEdit->setText("Komu=06");
+    win.message("01 06 01 07 00 09 5A");
+    EXPECT_EQ(win.filtred->document().lineCount(), 4u);
+    EXPECT_EQ(win.vypis->document().lineCount(), 5u);
+
+    // Clear empties only the (hidden) log view.
+    win.smazat->click();
+    EXPECT_EQ(win.vypis->document().lineCount(), 0u);
+    EXPECT_EQ(win.filtred->document().lineCount(), 4u);
+    EXPECT_TRUE(win.timer1->isActive());
+
+    win.filtr->setChecked(false);
+    EXPECT_FALSE(win.vypis->isHidden());
+    EXPECT_TRUE(win.filtred->isHidden());
+    win.message("01 06 01 07 00 02 5A");
+    EXPECT_EQ(win.filtred->document().lineCount(), 4u); // not written while unticked
+}
+
+TEST(LogPanel, SavesTheShownViewAsHtml)
+{
+    Window win;
+    win.message("01 FE 01 0B 00 03 10 00 01 7F 9E");
+    win.message("0A FE 01 07 00 C8 5A");
+    const auto dir = std::filesystem::temp_directory_path() / ("lumo_log_panel_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+
+    win.prompter.files.push_back((dir / "log").string());
+    win.save->trigger();
+    ASSERT_EQ(win.prompter.records.size(), 1u);
+    EXPECT_EQ(win.prompter.records[0].what, "save");
+    EXPECT_EQ(win.prompter.records[0].text, "HTML soubory|*.html");
+    const std::string html = readFile((dir / "log.html").string());
+    EXPECT_TRUE(html.starts_with("Version:0.9\r\n"));
+    EXPECT_NE(html.find("<font color=\"#FF0000\"><b>WriteEE </b></font>"), std::string::npos);
+    EXPECT_NE(html.find("Time=200ms"), std::string::npos);
+
+    // With the filter on, the filtered view is what gets saved.
+    win.filtrEdit->setText("Wait");
+    win.filtr->setChecked(true);
+    win.prompter.files.push_back((dir / "filtered.html").string());
+    win.save->trigger();
+    const std::string filtered = readFile((dir / "filtered.html").string());
+    EXPECT_EQ(filtered.find("WriteEE"), std::string::npos);
+    EXPECT_NE(filtered.find("Time=200ms"), std::string::npos);
+
+    // Cancelled: nothing; a file that cannot be written: an error box.
+    win.save->trigger();
+    win.prompter.files.push_back((dir / "missing" / "x.html").string());
+    win.save->trigger();
+    ASSERT_EQ(win.prompter.messages().size(), 1u);
+    EXPECT_NE(win.prompter.messages()[0].find("missing"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(LogPanel, CtrlCCopiesTheWholeColouredLog)
+{
+    Window win;
+    win.message("0A FE 01 07 00 C8 5A");
+    win.panel->AppendLogLine("Kolize: Místo=01 Komu=02 Pocatek=03 Konec=04 Zprac=05");
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(win.vypis, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    const QMimeData* none = QGuiApplication::clipboard()->mimeData();
+    EXPECT_TRUE(!none || !none->hasHtml());
+
+    QTest::keyClick(win.vypis, Qt::Key_C, Qt::ControlModifier);
+    const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(m->hasHtml());
+    EXPECT_TRUE(m->html().startsWith("<!--StartFragment--><pre><code>"));
+    EXPECT_TRUE(m->html().contains(QString::fromUtf8("<font color=\"#008000\"><i>Kolize: Místo=01")));
+    EXPECT_EQ(m->text(), QString::fromUtf8("Wait Komu=FE Odkud=01 Delka=07 UID=00 Time=200ms CRC=5A \n"
+                                           "Kolize: Místo=01 Komu=02 Pocatek=03 Konec=04 Zprac=05\n"));
+
+    // With a selection the view's own copy runs after it, as for any copy key.
+    win.vypis->setSelection({0, 0}, {0, 4});
+    QTest::keyClick(win.vypis, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Wait");
+}
+
+TEST(LogPanel, CaretMovesToTheEndOnRequest)
+{
+    Window win;
+    win.message("0A FE 01 07 00 C8 5A");
+    win.message("0A FE 01 07 00 C8 5A");
+    EXPECT_EQ(win.vypis->caret(), (TextPos{0, 0}));
+    win.panel->moveCaretToEnd();
+    EXPECT_EQ(win.vypis->caret(), (TextPos{2, 0}));
+}
