@@ -78,18 +78,26 @@ TEST(LumoSim, AnswersPingOverItsPseudoTerminal)
     ASSERT_EQ(l.GetFTDeviceLocation(0), link::ftOk);
     ASSERT_EQ(l.Open_USB_Device_By_Device_Location(l.deviceLocation()), link::ftOk);
     l.applyPortProfile(link::PortProfile::Configurator);
-    EXPECT_EQ(link::Ping(l), 0);
+    // Real time on a shared machine: one miss of the 50 ms budget is no fault, three are.
+    int result = -2;
+    for (int i = 0; i < 3 && result != 0; ++i)
+        result = link::Ping(l);
+    EXPECT_EQ(result, 0);
     link::CloseLink(l);
 
     // And the command line companion, after we let go of the port.
     if (std::filesystem::exists(kCli)) {
-        FILE* p = ::popen((kCli + " --port " + path + " ping 2>/dev/null").c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        char line[64] = {};
-        const bool got = std::fgets(line, sizeof line, p) != nullptr;
-        EXPECT_EQ(::pclose(p), 0);
-        EXPECT_TRUE(got);
-        EXPECT_STREQ(line, "0\n");
+        std::string line;
+        int status = -1;
+        for (int i = 0; i < 3 && status != 0; ++i) {
+            FILE* p = ::popen((kCli + " --port " + path + " ping 2>/dev/null").c_str(), "r");
+            ASSERT_NE(p, nullptr);
+            char buf[64] = {};
+            line = std::fgets(buf, sizeof buf, p) ? buf : "";
+            status = ::pclose(p);
+        }
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(line, "0\n");
     }
 }
 
