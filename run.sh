@@ -8,7 +8,7 @@ lumo_install_deps
 lumo_build --target lumo-tester lumo-cli
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display found: running the headless monitor (lumo-cli --simulate monitor) instead."
-  exec ./build/lumo-cli --simulate monitor
+  exec "${LUMO_BUILD_DIR:-build}"/lumo-cli --simulate monitor
 fi
-cd build
+cd "${LUMO_BUILD_DIR:-build}"
 exec ./lumo-tester "$@"

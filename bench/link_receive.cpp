@@ -5,8 +5,6 @@
 // inside the simulated device (on hardware that work happens in the configurator), over
 // the bus time covered. The loop's designed 5 ms busy waits after each poll run on the
 // virtual clock here and are counted separately.
-//
-// The simulator first: its header has a member named like Qt's "emit" keyword macro.
 #include "sim/SimulatedConfigurator.h"
 #include "sim/SimulatedDriver.h"
 #include "sim/VirtualBusDevice.h"

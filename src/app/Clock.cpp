@@ -66,6 +66,12 @@ void SystemClock::sleepMs(std::int64_t ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+void SystemClock::sleepUs(std::int64_t us)
+{
+    if (us > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(us));
+}
+
 std::int64_t SystemClock::localTimeMs()
 {
     using namespace std::chrono;
@@ -94,11 +100,20 @@ bool VirtualClock::queryCounter(std::int64_t& value)
 
 void BusyWait(Clock& clock, std::int64_t ticks)
 {
+    // Sleeping ends late by up to the scheduler's slack (tens of microseconds on Linux);
+    // the last stretch is spun so that the wait still ends on time.
+    constexpr std::int64_t kSpinUs = 300;
     std::int64_t start = 0;
     if (clock.queryCounter(start)) {
-        const std::int64_t target = start + (ticks / 10) * clock.counterFrequency() / 10'000'000;
+        const std::int64_t frequency = clock.counterFrequency();
+        const std::int64_t target = start + (ticks / 10) * frequency / 10'000'000;
         std::int64_t now = start;
-        while (now < target && clock.queryCounter(now)) {
+        while (now < target) {
+            const std::int64_t remainingUs = (target - now) * 1'000'000 / frequency;
+            if (remainingUs > 2 * kSpinUs)
+                clock.sleepUs(remainingUs - kSpinUs);
+            if (!clock.queryCounter(now))
+                break;
         }
         return;
     }

@@ -25,6 +25,8 @@ public:
     // Counts per second of queryCounter.
     virtual std::int64_t counterFrequency() = 0;
     virtual void sleepMs(std::int64_t ms) = 0;
+    // Sleeps the thread (no event processing) for microseconds.
+    virtual void sleepUs(std::int64_t us) = 0;
     // Local wall-clock time in ms (see splitLocalMs).
     virtual std::int64_t localTimeMs() = 0;
 };
@@ -36,6 +38,7 @@ public:
     bool queryCounter(std::int64_t& value) override;
     std::int64_t counterFrequency() override;
     void sleepMs(std::int64_t ms) override;
+    void sleepUs(std::int64_t us) override;
     std::int64_t localTimeMs() override;
 };
 
@@ -50,6 +53,7 @@ public:
     bool queryCounter(std::int64_t& value) override;
     std::int64_t counterFrequency() override { return 1'000'000; }
     void sleepMs(std::int64_t ms) override { m_nowUs += ms * 1000; }
+    void sleepUs(std::int64_t us) override { m_nowUs += us; }
     std::int64_t localTimeMs() override { return m_localBaseMs + m_nowUs / 1000; }
 
     std::int64_t nowUs() const { return m_nowUs; }
@@ -66,8 +70,11 @@ private:
     bool m_counterAvailable = true;
 };
 
-// Spins for ticks x 10 ns (100 000 ticks = 1 ms) on the high-resolution counter, or on
-// the millisecond tick when the counter cannot be read. Never yields to the event loop.
+// Blocks for ticks x 10 ns (100 000 ticks = 1 ms), timed on the high-resolution counter,
+// or on the millisecond tick when the counter cannot be read. Never yields to the event
+// loop. The thread sleeps through all but the last few hundred microseconds and spins
+// only for those, so the receive loop's 5 ms waits keep their precision without holding
+// a whole core while the bus is busy.
 void BusyWait(Clock& clock, std::int64_t ticks);
 
 } // namespace lumo::app

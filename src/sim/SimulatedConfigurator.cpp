@@ -130,7 +130,7 @@ void SimulatedConfigurator::advance()
         // The host never asked for more: stop waiting for it.
         m_awaitingPoll = false;
         if (!m_queue.empty()) {
-            emit(takeNextQueued(), now);
+            sendToHost(takeNextQueued(), now);
         }
     }
     m_inAdvance = false;
@@ -224,7 +224,7 @@ void SimulatedConfigurator::replug()
 
 // ---- Output ----------------------------------------------------------------------------
 
-void SimulatedConfigurator::emit(const Bytes& bytes, std::int64_t atUs)
+void SimulatedConfigurator::sendToHost(const Bytes& bytes, std::int64_t atUs)
 {
     if (!m_present || bytes.empty())
         return;
@@ -262,7 +262,7 @@ void SimulatedConfigurator::answer(int packetCode, Bytes bytes, std::int64_t atU
             break;
         }
     }
-    emit(bytes, atUs);
+    sendToHost(bytes, atUs);
 }
 
 Bytes SimulatedConfigurator::takeNextQueued()
@@ -290,7 +290,7 @@ void SimulatedConfigurator::enqueue(Bytes response)
     }
     m_queue.push_back(std::move(response));
     if (!m_awaitingPoll)
-        emit(takeNextQueued(), nowUs());
+        sendToHost(takeNextQueued(), nowUs());
 }
 
 void SimulatedConfigurator::forward(const Bytes& message, std::int64_t atMs)
@@ -403,7 +403,7 @@ void SimulatedConfigurator::handlePacket(const Bytes& packet, std::int64_t atUs)
 
 // ---- Scripting -------------------------------------------------------------------------
 
-void SimulatedConfigurator::injectHostBytes(const Bytes& bytes) { emit(bytes, nowUs()); }
+void SimulatedConfigurator::injectHostBytes(const Bytes& bytes) { sendToHost(bytes, nowUs()); }
 
 void SimulatedConfigurator::pushBusMessage(const Bytes& message)
 {
@@ -422,7 +422,7 @@ void SimulatedConfigurator::injectCollision(const Bytes& report)
 
 void SimulatedConfigurator::injectBufferFull() { enqueue({outBufferFull}); }
 
-void SimulatedConfigurator::injectUnknownCode(std::uint8_t code) { emit({code}, nowUs()); }
+void SimulatedConfigurator::injectUnknownCode(std::uint8_t code) { sendToHost({code}, nowUs()); }
 
 void SimulatedConfigurator::failNext(const Fault& fault, int packetCode) { m_faults.push_back({fault, packetCode}); }
 

@@ -151,7 +151,7 @@ private:
     std::int64_t byteUs() const;
     void handlePacket(const Bytes& packet, std::int64_t atUs);
     void answer(int packetCode, Bytes bytes, std::int64_t atUs);
-    void emit(const Bytes& bytes, std::int64_t atUs);
+    void sendToHost(const Bytes& bytes, std::int64_t atUs);
     void enqueue(Bytes response);
     void forward(const Bytes& message, std::int64_t atMs);
     Bytes takeNextQueued();

@@ -1,4 +1,3 @@
-// The simulator first: its header has a member named like Qt's "emit" keyword macro.
 #include "sim/SimulatedConfigurator.h"
 #include "sim/SimulatedDriver.h"
 
