@@ -37,9 +37,9 @@ public:
     virtual std::optional<std::string> input(const std::string& caption, const std::string& prompt,
                                              const std::string& value) = 0;
     // File dialogs; nothing when cancelled. The returned name already carries the
-    // default extension, and an overwrite has been confirmed when the spec asks for it.
-    virtual std::optional<std::string> openFile(const FileDialogSpec& spec) = 0;
-    virtual std::optional<std::string> saveFile(const FileDialogSpec& spec) = 0;
+    // default extension, and an overwrite has been confirmed when the request asks for it.
+    virtual std::optional<std::string> openFile(const FileDialogSpec& request) = 0;
+    virtual std::optional<std::string> saveFile(const FileDialogSpec& request) = 0;
     virtual int showModal(ModalDialog& dialog) = 0;
 };
 

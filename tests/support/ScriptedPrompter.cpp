@@ -24,9 +24,9 @@ std::optional<std::string> ScriptedPrompter::input(const std::string&, const std
     return v;
 }
 
-std::optional<std::string> ScriptedPrompter::openFile(const app::FileDialogSpec& spec)
+std::optional<std::string> ScriptedPrompter::openFile(const app::FileDialogSpec& request)
 {
-    records.push_back({"open", app::PromptKind::Plain, app::PromptButtons::OkCancel, spec.filter});
+    records.push_back({"open", app::PromptKind::Plain, app::PromptButtons::OkCancel, request.filter});
     if (files.empty())
         return std::nullopt;
     auto v = files.front();
@@ -34,15 +34,15 @@ std::optional<std::string> ScriptedPrompter::openFile(const app::FileDialogSpec&
     return v;
 }
 
-std::optional<std::string> ScriptedPrompter::saveFile(const app::FileDialogSpec& spec)
+std::optional<std::string> ScriptedPrompter::saveFile(const app::FileDialogSpec& request)
 {
-    records.push_back({"save", app::PromptKind::Plain, app::PromptButtons::OkCancel, spec.filter});
+    records.push_back({"save", app::PromptKind::Plain, app::PromptButtons::OkCancel, request.filter});
     if (files.empty())
         return std::nullopt;
     auto v = files.front();
     files.pop_front();
     if (v)
-        v = app::withDefaultExtension(*v, spec.defaultExtension);
+        v = app::withDefaultExtension(*v, request.defaultExtension);
     return v;
 }
 

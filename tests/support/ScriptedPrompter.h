@@ -22,8 +22,8 @@ public:
                               app::PromptButtons buttons) override;
     std::optional<std::string> input(const std::string& caption, const std::string& prompt,
                                      const std::string& value) override;
-    std::optional<std::string> openFile(const app::FileDialogSpec& spec) override;
-    std::optional<std::string> saveFile(const app::FileDialogSpec& spec) override;
+    std::optional<std::string> openFile(const app::FileDialogSpec& request) override;
+    std::optional<std::string> saveFile(const app::FileDialogSpec& request) override;
     int showModal(app::ModalDialog& dialog) override;
 
     std::vector<Record> records;

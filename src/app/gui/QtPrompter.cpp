@@ -100,37 +100,37 @@ std::optional<std::string> QtPrompter::input(const std::string& caption, const s
 }
 
 namespace {
-std::optional<std::string> runFileDialog(QWidget* parent, const FileDialogSpec& spec, bool save)
+std::optional<std::string> runFileDialog(QWidget* parent, const FileDialogSpec& request, bool save)
 {
-    QFileDialog dialog(parent, fromUtf8(spec.title));
+    QFileDialog dialog(parent, fromUtf8(request.title));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    const QStringList filters = qtNameFilters(spec.filter);
+    const QStringList filters = qtNameFilters(request.filter);
     if (!filters.isEmpty())
         dialog.setNameFilters(filters);
-    QString suffix = fromUtf8(spec.defaultExtension);
+    QString suffix = fromUtf8(request.defaultExtension);
     if (suffix.startsWith('.'))
         suffix.remove(0, 1);
     dialog.setDefaultSuffix(suffix);
     // Qt's dialog asks before replacing a file unless told not to.
-    if (save && !spec.askOverwrite)
+    if (save && !request.askOverwrite)
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (!spec.initialName.empty())
-        dialog.selectFile(fromUtf8(spec.initialName));
+    if (!request.initialName.empty())
+        dialog.selectFile(fromUtf8(request.initialName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return withDefaultExtension(dialog.selectedFiles().constFirst().toStdString(), spec.defaultExtension);
+    return withDefaultExtension(dialog.selectedFiles().constFirst().toStdString(), request.defaultExtension);
 }
 } // namespace
 
-std::optional<std::string> QtPrompter::openFile(const FileDialogSpec& spec)
+std::optional<std::string> QtPrompter::openFile(const FileDialogSpec& request)
 {
-    return runFileDialog(dialogParent(), spec, false);
+    return runFileDialog(dialogParent(), request, false);
 }
 
-std::optional<std::string> QtPrompter::saveFile(const FileDialogSpec& spec)
+std::optional<std::string> QtPrompter::saveFile(const FileDialogSpec& request)
 {
-    return runFileDialog(dialogParent(), spec, true);
+    return runFileDialog(dialogParent(), request, true);
 }
 
 int QtPrompter::showModal(ModalDialog& dialog) { return dialog.execModal(); }

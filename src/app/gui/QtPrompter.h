@@ -16,8 +16,8 @@ public:
     PromptAnswer message(PromptKind kind, const std::string& text, PromptButtons buttons) override;
     std::optional<std::string> input(const std::string& caption, const std::string& prompt,
                                      const std::string& value) override;
-    std::optional<std::string> openFile(const FileDialogSpec& spec) override;
-    std::optional<std::string> saveFile(const FileDialogSpec& spec) override;
+    std::optional<std::string> openFile(const FileDialogSpec& request) override;
+    std::optional<std::string> saveFile(const FileDialogSpec& request) override;
     int showModal(ModalDialog& dialog) override;
 
 private:

@@ -111,11 +111,11 @@ LogView* LogPanel::shownView() const
 
 void LogPanel::MenuItem3Click()
 {
-    app::FileDialogSpec spec;
-    spec.filter = "HTML soubory|*.html";
-    spec.defaultExtension = ".html";
-    spec.askOverwrite = true;
-    const auto path = m_prompter.saveFile(spec);
+    app::FileDialogSpec request;
+    request.filter = "HTML soubory|*.html";
+    request.defaultExtension = ".html";
+    request.askOverwrite = true;
+    const auto path = m_prompter.saveFile(request);
     if (!path || !shownView())
         return;
     try {
