@@ -4,66 +4,18 @@
 #include "ConnectFixture.h"
 
 #include "link/TtyDriver.h"
+#include "support/LumoSimProcess.h"
 
 #include <cstdio>
 #include <filesystem>
 
-#include <csignal>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace lumo::test {
 namespace {
 
-const std::string kSim = std::string(LUMO_BINARY_DIR) + "/lumo-sim";
-const std::string kCli = std::string(LUMO_BINARY_DIR) + "/lumo-cli";
-
-// lumo-sim as a child process with its standard bus devices; its first output line is
-// the terminal's path.
-class LumoSimProcess {
-public:
-    bool start(std::string& path)
-    {
-        int out[2];
-        if (::pipe(out) != 0)
-            return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        char* argv[] = {const_cast<char*>(kSim.c_str()), nullptr};
-        const int r = ::posix_spawn(&m_pid, kSim.c_str(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        if (r != 0) {
-            ::close(out[0]);
-            return false;
-        }
-        char c = 0;
-        pollfd p{out[0], POLLIN, 0};
-        while (::poll(&p, 1, 10'000) > 0 && ::read(out[0], &c, 1) == 1 && c != '\n')
-            path.push_back(c);
-        ::close(out[0]);
-        return !path.empty();
-    }
-    ~LumoSimProcess()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-        }
-    }
-
-private:
-    pid_t m_pid = -1;
-};
 
 TEST(ReceiveOverPty, ScanReceiveAndMonitorThroughTheTtyBackend)
 {
-    if (!std::filesystem::exists(kSim))
+    if (!std::filesystem::exists(test::kLumoSimPath))
         GTEST_SKIP() << "lumo-sim is not built";
     LumoSimProcess process;
     std::string path;
@@ -107,9 +59,9 @@ TEST(ReceiveOverPty, ScanReceiveAndMonitorThroughTheTtyBackend)
     link::CloseLink(configurator);
 
     // The headless monitor on the same port, once we let go of it.
-    if (!std::filesystem::exists(kCli))
+    if (!std::filesystem::exists(test::kLumoCliPath))
         return;
-    FILE* p = ::popen((kCli + " --port " + path + " monitor --count 2 --seconds 20 --no-color 2>/dev/null").c_str(), "r");
+    FILE* p = ::popen((test::kLumoCliPath + " --port " + path + " monitor --count 2 --seconds 20 --no-color 2>/dev/null").c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::vector<std::string> lines;
     char buffer[512];
@@ -117,8 +69,12 @@ TEST(ReceiveOverPty, ScanReceiveAndMonitorThroughTheTtyBackend)
         lines.emplace_back(buffer);
     EXPECT_EQ(::pclose(p), 0);
     ASSERT_EQ(lines.size(), 2u);
-    for (const auto& line : lines)
-        EXPECT_TRUE(line.rfind("Double ", 0) == 0 || line.rfind("Byte ", 0) == 0) << line;
+    // Rendered bus messages: a kind name, the header, the check field.
+    for (const auto& line : lines) {
+        EXPECT_NE(line.find(" Komu="), std::string::npos) << line;
+        EXPECT_NE(line.find(" CRC="), std::string::npos) << line;
+        EXPECT_EQ(line.find("???"), std::string::npos) << line;
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "link/ConfiguratorLink.h"
 #include "link/HostProtocol.h"
 #include "link/TtyDriver.h"
+#include "support/LumoSimProcess.h"
 #include "support/ScriptedPrompter.h"
 
 #include <gtest/gtest.h>
@@ -10,65 +11,17 @@
 #include <filesystem>
 #include <string>
 
-#include <csignal>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace lumo::sim {
 namespace {
 
-const std::string kSim = std::string(LUMO_BINARY_DIR) + "/lumo-sim";
-const std::string kCli = std::string(LUMO_BINARY_DIR) + "/lumo-cli";
-
-// lumo-sim as a child process; its first output line is the terminal's path.
-class LumoSim {
-public:
-    bool start(std::string& path)
-    {
-        int out[2];
-        if (::pipe(out) != 0)
-            return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        char* argv[] = {const_cast<char*>(kSim.c_str()), const_cast<char*>("--no-devices"), nullptr};
-        const int r = ::posix_spawn(&m_pid, kSim.c_str(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        if (r != 0) {
-            ::close(out[0]);
-            return false;
-        }
-        char c = 0;
-        pollfd p{out[0], POLLIN, 0};
-        while (::poll(&p, 1, 10'000) > 0 && ::read(out[0], &c, 1) == 1 && c != '\n')
-            path.push_back(c);
-        ::close(out[0]);
-        return !path.empty();
-    }
-    ~LumoSim()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-        }
-    }
-
-private:
-    pid_t m_pid = -1;
-};
 
 TEST(LumoSim, AnswersPingOverItsPseudoTerminal)
 {
-    if (!std::filesystem::exists(kSim))
+    if (!std::filesystem::exists(test::kLumoSimPath))
         GTEST_SKIP() << "lumo-sim is not built";
-    LumoSim sim;
+    test::LumoSimProcess sim;
     std::string path;
-    ASSERT_TRUE(sim.start(path));
+    ASSERT_TRUE(sim.start(path, {"--no-devices"}));
 
     app::SystemClock clock;
     link::TtyDriver driver("", link::PortsFromOptions({path}));
@@ -86,11 +39,11 @@ TEST(LumoSim, AnswersPingOverItsPseudoTerminal)
     link::CloseLink(l);
 
     // And the command line companion, after we let go of the port.
-    if (std::filesystem::exists(kCli)) {
+    if (std::filesystem::exists(test::kLumoCliPath)) {
         std::string line;
         int status = -1;
         for (int i = 0; i < 3 && status != 0; ++i) {
-            FILE* p = ::popen((kCli + " --port " + path + " ping 2>/dev/null").c_str(), "r");
+            FILE* p = ::popen((test::kLumoCliPath + " --port " + path + " ping 2>/dev/null").c_str(), "r");
             ASSERT_NE(p, nullptr);
             char buf[64] = {};
             line = std::fgets(buf, sizeof buf, p) ? buf : "";

@@ -1,0 +1,29 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace lumo::test {
+
+// Paths of the programs the build makes.
+inline const std::string kLumoSimPath = std::string(LUMO_BINARY_DIR) + "/lumo-sim";
+inline const std::string kLumoCliPath = std::string(LUMO_BINARY_DIR) + "/lumo-cli";
+
+// lumo-sim as a child process, ended (SIGTERM) when this object goes. Its first output
+// line is the path of the pseudo-terminal it serves.
+class LumoSimProcess {
+public:
+    LumoSimProcess() = default;
+    LumoSimProcess(const LumoSimProcess&) = delete;
+    LumoSimProcess& operator=(const LumoSimProcess&) = delete;
+    ~LumoSimProcess();
+
+    // Starts lumo-sim with the given arguments and waits (up to 10 s) for the path.
+    bool start(std::string& path, const std::vector<std::string>& args = {});
+
+private:
+    pid_t m_pid = -1;
+};
+
+} // namespace lumo::test
