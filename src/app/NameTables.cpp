@@ -1,6 +1,7 @@
 #include "app/NameTables.h"
 
 #include "app/FileError.h"
+#include "app/HexNumber.h"
 
 #include <fstream>
 
@@ -15,22 +16,11 @@ std::optional<NameLine> parseNameLine(std::string_view line)
         field2 = line.substr(eq1 + 1);
         field2 = field2.substr(0, field2.find('='));
     }
-    std::uint64_t value = 0;
-    for (char c : field1) {
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            return std::nullopt;
-        value = value * 16 + static_cast<unsigned>(digit);
-        if (value > 0xFFFFFFFFull) // does not fit the 32-bit number
-            return std::nullopt;
-    }
-    return NameLine{static_cast<std::uint32_t>(value), std::string(field2)};
+    // An empty field 1 reads as 0.
+    const auto value = field1.empty() ? std::optional<std::uint32_t>(0) : parseHexDigits(field1);
+    if (!value)
+        return std::nullopt;
+    return NameLine{*value, std::string(field2)};
 }
 
 std::vector<NameLine> readNameFile(const std::filesystem::path& path)

@@ -1,5 +1,6 @@
 #include "link/Discovery.h"
 
+#include "app/HexNumber.h"
 #include "compose/BusMessage.h"
 #include "link/DeviceConstants.h"
 #include "link/HardwareSettings.h"
@@ -53,28 +54,10 @@ std::optional<std::string> NewerFirmwareWarning(const FirmwareDate& date, const 
 
 std::optional<std::uint32_t> ParseHexNumber(const std::string& text)
 {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    if (i == text.size())
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
         return std::nullopt;
-    std::uint64_t value = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            return std::nullopt;
-        value = value * 16 + static_cast<std::uint64_t>(digit);
-        if (value > 0xFFFFFFFFu)
-            return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(value);
+    return app::parseHexDigits(std::string_view(text).substr(first));
 }
 
 Discovery::Discovery(ConfiguratorLink& link, DiscoveryView& view, HardwareSettings& settings)
