@@ -276,6 +276,16 @@ Bytes SimulatedConfigurator::takeNextQueued()
     return item;
 }
 
+Bytes SimulatedConfigurator::takeAllQueued()
+{
+    Bytes all;
+    while (!m_queue.empty()) {
+        Bytes item = takeNextQueued();
+        all.insert(all.end(), item.begin(), item.end());
+    }
+    return all;
+}
+
 void SimulatedConfigurator::enqueue(Bytes response)
 {
     if (!m_present)
@@ -341,7 +351,7 @@ void SimulatedConfigurator::handlePacket(const Bytes& packet, std::int64_t atUs)
             m_awaitingPoll = false;
             answer(code, {outNothingMore}, atUs);
         } else {
-            answer(code, takeNextQueued(), atUs);
+            answer(code, takeAllQueued(), atUs);
         }
         break;
     case inMode:
@@ -436,9 +446,15 @@ VirtualBusDevice& SimulatedConfigurator::addDevice(std::unique_ptr<VirtualBusDev
 
 void SimulatedConfigurator::addStandardDevices()
 {
-    addDevice(std::make_unique<ThermostatDevice>(0x21));
-    addDevice(std::make_unique<RelayDevice>(0x30));
-    addDevice(std::make_unique<ConfigDevice>(0x42));
+    constexpr std::uint8_t thermostat = 0x21, sensor = 0x23, relay = 0x30, dimmer = 0x35, panel = 0x40,
+                           configurable = 0x42, controller = 0x60;
+    addDevice(std::make_unique<ThermostatDevice>(thermostat, 2000, 0, relay));
+    addDevice(std::make_unique<HumiditySensorDevice>(sensor));
+    addDevice(std::make_unique<RelayDevice>(relay));
+    addDevice(std::make_unique<DimmerDevice>(dimmer));
+    addDevice(std::make_unique<ButtonPanelDevice>(panel, relay, dimmer, thermostat));
+    addDevice(std::make_unique<ConfigDevice>(configurable));
+    addDevice(std::make_unique<ControllerDevice>(controller, configurable, sensor, dimmer));
 }
 
 void SimulatedConfigurator::transmit(Bytes message, std::int64_t atMs)

@@ -43,9 +43,9 @@ constexpr int kAnyPacket = -1;
 //
 // Flow of bus traffic: when the host owes no poll, the next queued response goes out at
 // once, unasked; after that the configurator waits for packet [8, 2] and answers each one
-// with the next queued response, or with 6 when nothing is queued (then the next traffic
-// goes out unasked again). If the host does not poll within pollTimeoutMs (say, it purged
-// the answer), the configurator stops waiting.
+// with every response queued at that moment, back to back, or with 6 when nothing is
+// queued (then the next traffic goes out unasked again). If the host does not poll within
+// pollTimeoutMs (say, it purged the answer), the configurator stops waiting.
 //
 // Time is the shared clock's: nothing happens between calls; every host-side call first
 // brings the simulation up to the clock's present (advance()).
@@ -127,7 +127,10 @@ public:
 
     // ---- Virtual bus ----------------------------------------------------------------
     VirtualBusDevice& addDevice(std::unique_ptr<VirtualBusDevice> device);
-    // A thermostat (0x21), a relay (0x30) and a configurable device (0x42).
+    // A small installation: a thermostat (0x21) switching a relay (0x30), a humidity
+    // sensor (0x23), a dimmer (0x35), a button panel (0x40), a configurable device (0x42)
+    // and the central unit (0x60) that reads it. Together a few messages a second of
+    // most kinds, with bursts; the same every run.
     void addStandardDevices();
     const std::vector<std::unique_ptr<VirtualBusDevice>>& devices() const { return m_devices; }
 
@@ -155,6 +158,7 @@ private:
     void enqueue(Bytes response);
     void forward(const Bytes& message, std::int64_t atMs);
     Bytes takeNextQueued();
+    Bytes takeAllQueued();
     void processBus(std::int64_t nowMs);
 
     app::Clock& m_clock;

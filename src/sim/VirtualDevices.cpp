@@ -3,19 +3,33 @@
 #include "link/DeviceConstants.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace lumo::sim {
 
 namespace {
-// Kinds and configuration sub-commands as the devices' firmware knows them.
+// Kinds, question types and configuration sub-commands as the devices' firmware knows them.
 enum : std::uint8_t {
     kConfig = 1,
     kAccept = 2,
     kByte = 3,
+    kArray = 4,
+    kQuestion = 5,
+    kAnswer = 6,
     kConfigAnswer = 7,
     kWait = 10,
     kDouble = 11,
+    kError = 12,
+    kLong = 13,
+    kLine = 14,
+    kExtended = 15,
+    kText = 16,
+};
+enum : std::uint8_t {
+    quStatus = 1,
+    quData = 2,
 };
 enum : std::uint8_t {
     cfgFailed = 0,
@@ -34,72 +48,217 @@ enum : std::uint8_t {
     cfgNotSupported = 255,
 };
 
-// The next time a periodic device speaks; after a long jump of the clock it picks up
-// from the present instead of replaying everything it missed.
-bool due(std::int64_t& nextMs, std::int64_t periodMs, std::int64_t nowMs, std::int64_t firstDelayMs,
-         std::int64_t& atMs)
+// Message positions: kind, Komu, Odkud, Delka, UID, then the parameters.
+constexpr std::size_t kKind = 0, kKomu = 1, kOdkud = 2, kUid = 4, kFirstParam = 5;
+
+// Four bytes, low byte first (Long values, Extended wide values).
+void appendLowFirst(Bytes& out, std::uint32_t v)
 {
-    if (nextMs < 0)
-        nextMs = nowMs + firstDelayMs;
-    if (nowMs < nextMs)
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// IEEE single, low byte first (Double values, Extended float values).
+void appendFloat(Bytes& out, float value)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    appendLowFirst(out, bits);
+}
+
+float readFloat(const Bytes& m, std::size_t at)
+{
+    std::uint32_t bits = 0;
+    for (int i = 3; i >= 0; --i)
+        bits = (bits << 8) | m[at + static_cast<std::size_t>(i)];
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+// Parameters of an Extended message: the EID (low byte first), then the values.
+Bytes extended(std::uint16_t eid, std::initializer_list<std::uint8_t> values = {})
+{
+    Bytes p;
+    p.reserve(2 + values.size());
+    p.push_back(static_cast<std::uint8_t>(eid));
+    p.push_back(static_cast<std::uint8_t>(eid >> 8));
+    for (std::uint8_t v : values)
+        p.push_back(v);
+    return p;
+}
+
+Bytes extendedFloat(std::uint16_t eid, float value)
+{
+    Bytes p = extended(eid);
+    appendFloat(p, value);
+    return p;
+}
+
+Bytes extendedLong(std::uint16_t eid, std::uint32_t value)
+{
+    Bytes p = extended(eid);
+    appendLowFirst(p, value);
+    return p;
+}
+
+Bytes doubleValue(std::uint8_t id, float value)
+{
+    Bytes p{id};
+    appendFloat(p, value);
+    return p;
+}
+
+// A Question addressed to this device, with its type (0 when it has none).
+bool isQuestionFor(const Bytes& m, std::uint8_t address, std::uint8_t& type)
+{
+    if (m[kKind] != kQuestion || m[kKomu] != address)
         return false;
-    if (nowMs - nextMs > 3 * periodMs)
-        nextMs = nowMs;
-    atMs = nextMs;
-    nextMs += periodMs;
+    type = m.size() > kFirstParam + 1 ? m[kFirstParam] : 0;
     return true;
 }
+
+// Rounded to tenths, as the sensors measure.
+float tenths(float v) { return std::round(v * 10.0f) / 10.0f; }
 } // namespace
 
-ThermostatDevice::ThermostatDevice(std::uint8_t address, std::int64_t periodMs, std::uint8_t target)
-    : m_address(address), m_target(target), m_periodMs(std::max<std::int64_t>(periodMs, 1))
+// ---- Helpers ---------------------------------------------------------------------------
+
+std::uint32_t DeviceRandom::next()
+{
+    m_state ^= m_state << 13;
+    m_state ^= m_state >> 17;
+    m_state ^= m_state << 5;
+    return m_state;
+}
+
+std::int64_t DeviceRandom::between(std::int64_t lo, std::int64_t hi)
+{
+    if (hi <= lo)
+        return lo;
+    return lo + static_cast<std::int64_t>(next() % static_cast<std::uint64_t>(hi - lo + 1));
+}
+
+Schedule::Schedule(std::int64_t firstMs, std::int64_t periodMs, std::int64_t jitterMs, std::uint32_t seed)
+    : m_firstMs(std::max<std::int64_t>(firstMs, 0)), m_periodMs(std::max<std::int64_t>(periodMs, 1)),
+      m_jitterMs(std::clamp<std::int64_t>(jitterMs, 0, m_periodMs / 2)), m_random(seed)
+{
+}
+
+bool Schedule::due(std::int64_t nowMs, std::int64_t& atMs)
+{
+    if (m_baseMs < 0)
+        m_baseMs = m_nextMs = nowMs + m_firstMs;
+    if (nowMs < m_nextMs)
+        return false;
+    if (nowMs - m_nextMs > 3 * m_periodMs)
+        m_baseMs = m_nextMs = nowMs;
+    atMs = m_nextMs;
+    m_baseMs += m_periodMs;
+    m_nextMs = m_baseMs + (m_jitterMs == 0 ? 0 : m_random.between(-m_jitterMs, m_jitterMs));
+    return true;
+}
+
+// ---- Thermostat ------------------------------------------------------------------------
+
+ThermostatDevice::ThermostatDevice(std::uint8_t address, std::int64_t periodMs, std::uint8_t target,
+                                   std::uint8_t heater)
+    : m_address(address), m_target(target), m_heater(heater),
+      m_schedule(std::min<std::int64_t>(250, periodMs), periodMs)
 {
 }
 
 void ThermostatDevice::tick(std::int64_t nowMs, BusPort& bus)
 {
     std::int64_t at = 0;
-    while (due(m_nextMs, m_periodMs, nowMs, std::min<std::int64_t>(250, m_periodMs), at)) {
+    while (m_schedule.due(nowMs, at)) {
         // A slow triangle between 20.0 and 23.0 degrees, 0.25 a step.
         static constexpr int kSteps = 12;
         const int phase = m_step % (2 * kSteps);
         m_temperature = 20.0f + 0.25f * static_cast<float>(phase < kSteps ? phase : 2 * kSteps - phase);
+        bus.transmit(BuildBusMessage(kDouble, m_target, m_address, 0, doubleValue(1, m_temperature)), at);
+        if (m_step % 5 == 2)
+            bus.transmit(BuildBusMessage(kExtended, m_target, m_address, 0,
+                                         extendedFloat(eidTemperature, m_temperature)),
+                         at + 15);
         ++m_step;
-        std::uint32_t bits;
-        std::memcpy(&bits, &m_temperature, sizeof bits);
-        // Value: IEEE single, low byte first.
-        bus.transmit(BuildBusMessage(kDouble, m_target, m_address, 0,
-                                     {1, static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
-                                      static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)}),
-                     at);
+        if (m_heater != 0) {
+            const bool heat = m_temperature <= 20.5f ? true : m_temperature >= 22.5f ? false : m_heating;
+            if (heat != m_heating) {
+                m_heating = heat;
+                bus.transmit(BuildBusMessage(kByte, m_heater, m_address, 0, {1, m_heating ? std::uint8_t{1} : std::uint8_t{0}}),
+                             at + 4);
+            }
+        }
     }
 }
 
-void ThermostatDevice::receive(const Bytes&, std::int64_t, BusPort&) {}
+void ThermostatDevice::receive(const Bytes& m, std::int64_t nowMs, BusPort& bus)
+{
+    std::uint8_t type = 0;
+    if (!isQuestionFor(m, m_address, type))
+        return;
+    // Answer: D0 = the kind of the value that follows.
+    const Bytes answer = type == quStatus ? Bytes{kByte, m_heating ? std::uint8_t{1} : std::uint8_t{0}}
+                                          : doubleValue(kDouble, m_temperature);
+    bus.transmit(BuildBusMessage(kAnswer, m[kOdkud], m_address, m[kUid], answer), nowMs + 3);
+}
+
+// ---- Relay -------------------------------------------------------------------------------
 
 RelayDevice::RelayDevice(std::uint8_t address, std::int64_t periodMs, std::uint8_t target)
-    : m_address(address), m_target(target), m_periodMs(std::max<std::int64_t>(periodMs, 1))
+    : m_address(address), m_target(target), m_schedule(std::min<std::int64_t>(700, periodMs), periodMs)
 {
+}
+
+void RelayDevice::setState(std::uint8_t state)
+{
+    if (state != m_state)
+        ++m_switchings;
+    m_state = state;
 }
 
 void RelayDevice::tick(std::int64_t nowMs, BusPort& bus)
 {
     std::int64_t at = 0;
-    while (due(m_nextMs, m_periodMs, nowMs, std::min<std::int64_t>(700, m_periodMs), at)) {
-        m_state ^= 1; // someone flips the wall switch now and then
+    while (m_schedule.due(nowMs, at)) {
+        ++m_reports;
+        if (m_reports % 3 == 1)
+            setState(m_state ^ 1); // someone flips the wall switch now and then
         bus.transmit(BuildBusMessage(kByte, m_target, m_address, 0, {1, m_state}), at);
+        if (m_reports % 4 == 0) {
+            Bytes count{1};
+            appendLowFirst(count, m_switchings);
+            bus.transmit(BuildBusMessage(kLong, m_target, m_address, 0, count), at + 15);
+        } else if (m_reports % 4 == 2) {
+            bus.transmit(BuildBusMessage(kExtended, m_target, m_address, 0, extended(eidRelayState, {m_state})),
+                         at + 15);
+        }
+        if (m_reports % 6 == 5) {
+            // Count of values (channel and four outputs), channel 1, the outputs.
+            bus.transmit(BuildBusMessage(kExtended, m_target, m_address, 0,
+                                         extended(eidOutputSet, {5, 1, m_state, 0, 1, 0})),
+                         at + 30);
+        }
     }
 }
 
 void RelayDevice::receive(const Bytes& m, std::int64_t nowMs, BusPort& bus)
 {
-    if (m[0] != kByte || m[1] != m_address || m.size() < 8)
+    std::uint8_t type = 0;
+    if (isQuestionFor(m, m_address, type)) {
+        bus.transmit(BuildBusMessage(kAnswer, m[kOdkud], m_address, m[kUid], {kByte, m_state}), nowMs + 3);
         return;
-    m_state = m[6];
+    }
+    if (m[kKind] != kByte || m[kKomu] != m_address || m.size() < 8)
+        return;
+    setState(m[6]);
     // Accept: type = the accepted kind, value = the new state.
-    bus.transmit(BuildBusMessage(kAccept, m[2], m_address, m[4], {kByte, m_state}), nowMs + 2);
+    bus.transmit(BuildBusMessage(kAccept, m[kOdkud], m_address, m[kUid], {kByte, m_state}), nowMs + 2);
     bus.transmit(BuildBusMessage(kByte, m_target, m_address, 0, {1, m_state}), nowMs + 5);
 }
+
+// ---- Configurable device -------------------------------------------------------------
 
 ConfigDevice::ConfigDevice(std::uint8_t address, std::uint16_t devType)
     : m_address(address), m_devType(devType), m_eeprom(1024)
@@ -112,20 +271,23 @@ void ConfigDevice::tick(std::int64_t, BusPort&) {}
 
 void ConfigDevice::receive(const Bytes& m, std::int64_t nowMs, BusPort& bus)
 {
-    if (m[0] != kConfig || m[1] != m_address || m.size() < 7)
+    if (m[kKind] != kConfig || m[kKomu] != m_address || m.size() < 7)
         return;
-    const std::uint8_t to = m[2];
-    const std::uint8_t uid = m[4];
+    const std::uint8_t to = m[kOdkud];
+    const std::uint8_t uid = m[kUid];
     // Parameters between the sub-command and the check sum.
     const Bytes p(m.begin() + 6, m.end() - 1);
     auto arg = [&p](std::size_t i) -> std::uint8_t { return i < p.size() ? p[i] : 0; };
     auto reply = [&](Bytes params, std::int64_t delayMs = kAnswerDelayMs) {
         bus.transmit(BuildBusMessage(kConfigAnswer, to, m_address, uid, params), nowMs + delayMs);
     };
+    auto announce = [&](std::uint8_t waitMs) {
+        bus.transmit(BuildBusMessage(kWait, to, m_address, uid, {waitMs}), nowMs + kAnswerDelayMs);
+    };
     const std::uint8_t sub = m[5];
     switch (sub) {
     case cfgGetID:
-        reply({cfgID, static_cast<std::uint8_t>(m_devType >> 8), static_cast<std::uint8_t>(m_devType)});
+        reply({cfgID, static_cast<std::uint8_t>(m_devType), static_cast<std::uint8_t>(m_devType >> 8)});
         break;
     case cfgReadEE: {
         const std::size_t address = static_cast<std::size_t>(arg(0) | (arg(1) << 8));
@@ -133,7 +295,12 @@ void ConfigDevice::receive(const Bytes& m, std::int64_t nowMs, BusPort& bus)
         Bytes out{cfgData, arg(0), arg(1), static_cast<std::uint8_t>(count)};
         for (std::size_t i = 0; i < count; ++i)
             out.push_back(m_eeprom[(address + i) % m_eeprom.size()]);
-        reply(std::move(out));
+        if (count > kShortReadBytes) {
+            announce(kLongReadWaitMs);
+            reply(std::move(out), kLongReadWaitMs);
+        } else {
+            reply(std::move(out));
+        }
         break;
     }
     case cfgWriteEE: {
@@ -145,7 +312,7 @@ void ConfigDevice::receive(const Bytes& m, std::int64_t nowMs, BusPort& bus)
         break;
     }
     case cfgGetVersion:
-        reply({cfgVersion, 23, 6, 1});
+        reply({cfgVersion, kVersion[0], kVersion[1], kVersion[2], kVersion[3]});
         break;
     case cfgInitConfig:
         reply({arg(0) == link::kConfigMagic1 && arg(1) == link::kConfigMagic2 ? cfgOK : cfgFailed});
@@ -155,13 +322,246 @@ void ConfigDevice::receive(const Bytes& m, std::int64_t nowMs, BusPort& bus)
         reply({cfgOK});
         break;
     case cfgEraseFlash:
-        bus.transmit(BuildBusMessage(kWait, to, m_address, uid, {kEraseWaitMs}), nowMs + kAnswerDelayMs);
+        announce(kEraseWaitMs);
         reply({cfgOK}, kEraseWaitMs);
         break;
     default:
         reply({cfgNotSupported});
         break;
     }
+}
+
+// ---- Humidity sensor -------------------------------------------------------------------
+
+HumiditySensorDevice::HumiditySensorDevice(std::uint8_t address, std::uint8_t target)
+    : m_address(address), m_target(target), m_schedule(400, 3000, 500, address)
+{
+}
+
+void HumiditySensorDevice::tick(std::int64_t nowMs, BusPort& bus)
+{
+    std::int64_t at = 0;
+    while (m_schedule.due(nowMs, at)) {
+        ++m_reports;
+        if (m_reports % 13 == 7) {
+            // Condensation on the sensor: the error first, the (still usable) value after it.
+            bus.transmit(BuildBusMessage(kError, m_target, m_address, 0, {kSensorError}), at);
+            at += 10;
+        }
+        const float step = static_cast<float>(m_schedule.random().between(-6, 6)) / 10.0f;
+        m_humidity = tenths(std::clamp(m_humidity + step, 35.0f, 65.0f));
+        bus.transmit(BuildBusMessage(kDouble, m_target, m_address, 0, doubleValue(2, m_humidity)), at);
+        if (m_reports % 4 == 1)
+            bus.transmit(BuildBusMessage(kExtended, m_target, m_address, 0, extendedFloat(eidHumidity, m_humidity)),
+                         at + 20);
+    }
+}
+
+void HumiditySensorDevice::receive(const Bytes& m, std::int64_t nowMs, BusPort& bus)
+{
+    std::uint8_t type = 0;
+    if (!isQuestionFor(m, m_address, type))
+        return;
+    bus.transmit(BuildBusMessage(kAnswer, m[kOdkud], m_address, m[kUid], doubleValue(kDouble, m_humidity)),
+                 nowMs + 3);
+}
+
+// ---- Dimmer ----------------------------------------------------------------------------
+
+DimmerDevice::DimmerDevice(std::uint8_t address, std::uint8_t target)
+    : m_address(address), m_target(target), m_runTime(900, 10'000, 1000, address)
+{
+}
+
+void DimmerDevice::tick(std::int64_t nowMs, BusPort& bus)
+{
+    while (m_rampNextMs >= 0 && nowMs >= m_rampNextMs) {
+        m_level = m_goal > m_level ? static_cast<std::uint8_t>(std::min(m_goal - m_level, 10) + m_level)
+                                   : static_cast<std::uint8_t>(m_level - std::min(m_level - m_goal, 10));
+        bus.transmit(BuildBusMessage(kExtended, m_target, m_address, 0, extended(eidBrightness, {m_level})),
+                     m_rampNextMs);
+        m_rampNextMs = m_level == m_goal ? -1 : m_rampNextMs + kRampStepMs;
+    }
+    std::int64_t at = 0;
+    while (m_runTime.due(nowMs, at)) {
+        if (m_level > 0)
+            m_litSeconds += 10;
+        bus.transmit(BuildBusMessage(kExtended, m_target, m_address, 0, extendedLong(eidRunTime, m_litSeconds)), at);
+    }
+}
+
+void DimmerDevice::receive(const Bytes& m, std::int64_t nowMs, BusPort& bus)
+{
+    if (m[kKomu] != m_address)
+        return;
+    if (m[kKind] == kByte && m.size() >= 8) {
+        m_goal = std::min<std::uint8_t>(m[6], 100);
+        bus.transmit(BuildBusMessage(kAccept, m[kOdkud], m_address, m[kUid], {kByte, m_goal}), nowMs + 2);
+        if (m_goal != m_level && m_rampNextMs < 0)
+            m_rampNextMs = nowMs + kRampStepMs;
+    } else if (m[kKind] == kExtended && m.size() >= 9 && m[5] == (eidWriteParameter & 0xFF) &&
+               m[6] == (eidWriteParameter >> 8)) {
+        // Accept of the parameter write: the accepted kind, the value written (the last
+        // parameter byte).
+        bus.transmit(BuildBusMessage(kAccept, m[kOdkud], m_address, m[kUid], {kExtended, m[m.size() - 2]}),
+                     nowMs + 2);
+    }
+}
+
+// ---- Button panel -------------------------------------------------------------------------
+
+ButtonPanelDevice::ButtonPanelDevice(std::uint8_t address, std::uint8_t relayAddress, std::uint8_t dimmerAddress,
+                                     std::uint8_t thermostatAddress)
+    : m_address(address), m_relay(relayAddress), m_dimmer(dimmerAddress), m_thermostat(thermostatAddress),
+      m_presses(600, 7000, 2000, address), m_nameReports(1500, 30'000, 2000, address + 1u)
+{
+}
+
+void ButtonPanelDevice::press(std::int64_t at, BusPort& bus)
+{
+    static constexpr std::uint8_t kDimLevels[] = {80, 30, 100, 0};
+    const std::uint8_t uid = ++m_uid;
+    switch (m_pressCount % 4) {
+    case 0:
+        bus.transmit(BuildBusMessage(kQuestion, m_thermostat, m_address, uid, {quData}), at);
+        break;
+    case 1: {
+        m_lightOn = !m_lightOn;
+        m_leds = static_cast<std::uint8_t>((m_leds & ~1u) | (m_lightOn ? 1u : 0u));
+        bus.transmit(BuildBusMessage(kByte, m_relay, m_address, uid, {1, m_lightOn ? std::uint8_t{1} : std::uint8_t{0}}),
+                     at);
+        Bytes leds{6};
+        for (int i = 0; i < 6; ++i)
+            leds.push_back((m_leds >> i) & 1u);
+        bus.transmit(BuildBusMessage(kArray, 0, m_address, 0, leds), at + 30);
+        break;
+    }
+    case 2: {
+        const std::uint8_t level = kDimLevels[(m_pressCount / 4) % 4];
+        m_leds = static_cast<std::uint8_t>((m_leds & ~2u) | (level > 0 ? 2u : 0u));
+        bus.transmit(BuildBusMessage(kByte, m_dimmer, m_address, uid, {1, level}), at);
+        break;
+    }
+    default:
+        bus.transmit(BuildBusMessage(kQuestion, m_relay, m_address, uid, {quStatus}), at);
+        break;
+    }
+    ++m_pressCount;
+    bus.transmit(BuildBusMessage(kExtended, 0, m_address, 0, extendedLong(eidPulseCount, m_pressCount)), at + 40);
+}
+
+void ButtonPanelDevice::tick(std::int64_t nowMs, BusPort& bus)
+{
+    std::int64_t at = 0;
+    while (m_presses.due(nowMs, at))
+        press(at, bus);
+    while (m_nameReports.due(nowMs, at)) {
+        static constexpr char kName[] = "Panel obývák";
+        // Count of values (the text bytes and the zero byte), the text, the zero byte.
+        Bytes p = extended(eidDeviceName, {static_cast<std::uint8_t>(sizeof kName)});
+        p.insert(p.end(), kName, kName + sizeof kName);
+        bus.transmit(BuildBusMessage(kExtended, 0, m_address, 0, p), at);
+    }
+}
+
+void ButtonPanelDevice::receive(const Bytes& m, std::int64_t nowMs, BusPort& bus)
+{
+    // The thermostat's temperature: onto the display, and to the bus as text.
+    if (m[kKind] != kAnswer || m[kKomu] != m_address || m[kOdkud] != m_thermostat || m.size() < 11 ||
+        m[kFirstParam] != kDouble)
+        return;
+    char text[40];
+    std::snprintf(text, sizeof text, "Obývák %.1f °C", static_cast<double>(readFloat(m, 6)));
+    m_display = text;
+    bus.transmit(BuildBusMessage(kText, 0, m_address, 0, Bytes(m_display.begin(), m_display.end())), nowMs + 20);
+}
+
+// ---- Central unit --------------------------------------------------------------------
+
+ControllerDevice::ControllerDevice(std::uint8_t address, std::uint8_t configAddress, std::uint8_t sensorAddress,
+                                   std::uint8_t dimmerAddress)
+    : m_address(address), m_config(configAddress), m_sensor(sensorAddress), m_dimmer(dimmerAddress),
+      m_configRounds(700, 12'000, 2000, address), m_questions(300, 8000, 1000, address + 1u),
+      m_runTime(500, 10'000), m_line(1200, 20'000, 2000, address + 2u), m_segments(2500, 15'000, 1500, address + 3u),
+      m_parameters(6000, 25'000, 3000, address + 4u)
+{
+}
+
+// One command of a configuration round: identity, version, then a block of EEPROM
+// (every other round a long one, which the device announces with a Wait).
+void ControllerDevice::sendConfigStep(std::int64_t atMs, BusPort& bus)
+{
+    Bytes params;
+    switch (m_configStep) {
+    case 0: params = {cfgGetID}; break;
+    case 1: params = {cfgGetVersion}; break;
+    default: {
+        const std::uint8_t count = m_rounds % 2 == 0 ? 8 : 24;
+        params = {cfgReadEE, static_cast<std::uint8_t>(m_eeAddress), static_cast<std::uint8_t>(m_eeAddress >> 8),
+                  count};
+        break;
+    }
+    }
+    bus.transmit(BuildBusMessage(kConfig, m_config, m_address, ++m_uid, params), atMs);
+}
+
+void ControllerDevice::tick(std::int64_t nowMs, BusPort& bus)
+{
+    if (m_startMs < 0)
+        m_startMs = nowMs;
+    std::int64_t at = 0;
+    while (m_configRounds.due(nowMs, at)) {
+        // A round whose answer never came is given up.
+        m_configStep = 0;
+        sendConfigStep(at, bus);
+    }
+    while (m_questions.due(nowMs, at))
+        bus.transmit(BuildBusMessage(kQuestion, m_sensor, m_address, ++m_uid, {quData}), at);
+    while (m_runTime.due(nowMs, at)) {
+        // Running since three days before the simulation started, in seconds.
+        Bytes p{1};
+        appendLowFirst(p, static_cast<std::uint32_t>(3 * 86'400 + (at - m_startMs) / 1000));
+        bus.transmit(BuildBusMessage(kLong, 0, m_address, 0, p), at);
+    }
+    while (m_line.due(nowMs, at)) {
+        // Line 1: voltage and current, as the supply's converter reads them.
+        bus.transmit(BuildBusMessage(kLine, 0, m_address, 0,
+                                     {1, static_cast<std::uint8_t>(m_line.random().between(0xB0, 0xB8)),
+                                      static_cast<std::uint8_t>(m_line.random().between(0x20, 0x30))}),
+                     at);
+    }
+    while (m_segments.due(nowMs, at)) {
+        // Count of values (the number and four loads), four line segments' loads.
+        Bytes p = extended(eidValueArray, {5, 4});
+        for (int i = 0; i < 4; ++i)
+            p.push_back(static_cast<std::uint8_t>(m_segments.random().between(10, 90)));
+        bus.transmit(BuildBusMessage(kExtended, 0, m_address, 0, p), at);
+    }
+    while (m_parameters.due(nowMs, at)) {
+        // Count of values (address and value), parameter 0x0012 (ramp speed), the value.
+        const auto value = static_cast<std::uint8_t>(m_parameters.random().between(1, 9));
+        bus.transmit(BuildBusMessage(kExtended, m_dimmer, m_address, ++m_uid,
+                                     extended(eidWriteParameter, {2, 0x00, 0x12, value})),
+                     at);
+    }
+}
+
+void ControllerDevice::receive(const Bytes& m, std::int64_t nowMs, BusPort& bus)
+{
+    if (m_configStep < 0 || m[kKind] != kConfigAnswer || m[kKomu] != m_address || m[kOdkud] != m_config ||
+        m.size() < 7)
+        return;
+    static constexpr std::uint8_t kExpected[] = {cfgID, cfgVersion, cfgData};
+    if (m[5] != kExpected[m_configStep])
+        return;
+    if (m_configStep < 2) {
+        ++m_configStep;
+        sendConfigStep(nowMs + kCommandGapMs, bus);
+        return;
+    }
+    m_eeAddress = static_cast<std::uint16_t>((m_eeAddress + (m_rounds % 2 == 0 ? 8 : 24)) % 1024);
+    ++m_rounds;
+    m_configStep = -1;
 }
 
 } // namespace lumo::sim

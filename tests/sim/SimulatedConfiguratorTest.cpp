@@ -1,11 +1,16 @@
 #include "app/Clock.h"
+#include "app/NameTables.h"
 #include "link/DeviceConstants.h"
+#include "log/MessageRenderer.h"
 #include "sim/SimulatedConfigurator.h"
 #include "sim/VirtualDevices.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <set>
 
 namespace lumo::sim {
@@ -89,8 +94,8 @@ TEST_F(SimTest, OtherModelsAnswerLess)
     EXPECT_EQ(exchange({0, 2}), Bytes{});
 }
 
-// Traffic goes out unasked while the host owes no poll; then one response per [8, 2],
-// and 6 when nothing is left.
+// Traffic goes out unasked while the host owes no poll; then each [8, 2] takes every
+// response queued at that moment, and 6 when nothing is left.
 TEST_F(SimTest, BusTrafficIsFlowControlledByPolls)
 {
     const Bytes a = BuildBusMessage(3, 1, 0x30, 0, {1, 1});
@@ -101,8 +106,14 @@ TEST_F(SimTest, BusTrafficIsFlowControlledByPolls)
     dev.pushBusMessage(c);
     EXPECT_EQ(readAll(), response5(a));
     EXPECT_EQ(readAll(), Bytes{});
-    EXPECT_EQ(exchange({8, 2}), response5(b));
-    EXPECT_EQ(exchange({8, 2}), response5(c));
+    Bytes bc = response5(b);
+    const Bytes rc = response5(c);
+    bc.insert(bc.end(), rc.begin(), rc.end());
+    EXPECT_EQ(exchange({8, 2}), bc);
+    // Traffic after the poll waits for the next one.
+    dev.pushBusMessage(a);
+    EXPECT_EQ(readAll(), Bytes{});
+    EXPECT_EQ(exchange({8, 2}), response5(a));
     EXPECT_EQ(exchange({8, 2}), Bytes{6});
     dev.pushBusMessage(a);
     EXPECT_EQ(readAll(), response5(a));
@@ -157,10 +168,17 @@ TEST_F(SimTest, QueueOverflowIsReportedOnce)
         dev.pushBusMessage(a);
     // One went out, two were queued, the rest were lost and reported by one 7.
     EXPECT_EQ(readAll(), response5(a));
-    EXPECT_EQ(exchange({8, 2}), response5(a));
-    EXPECT_EQ(exchange({8, 2}), response5(a));
-    EXPECT_EQ(exchange({8, 2}), Bytes{7});
+    Bytes rest = response5(a);
+    const Bytes one = rest;
+    rest.insert(rest.end(), one.begin(), one.end());
+    rest.push_back(7);
+    EXPECT_EQ(exchange({8, 2}), rest);
     EXPECT_EQ(exchange({8, 2}), Bytes{6});
+    // Emptied, the queue reports the next overflow again.
+    for (int i = 0; i < 6; ++i)
+        dev.pushBusMessage(a);
+    EXPECT_EQ(readAll(), response5(a));
+    EXPECT_EQ(exchange({8, 2}), rest);
 }
 
 TEST_F(SimTest, FaultsSpoilOneAnswer)
@@ -215,6 +233,42 @@ TEST_F(SimTest, UnplugLosesEverythingAndReplugResets)
     EXPECT_EQ(exchange({0, 2}), Bytes{255});
 }
 
+// Polls out everything the bus produced until `ms` from now, [8, 2] every millisecond;
+// with atMs, the time each message was read.
+std::vector<Bytes> pollFor(app::VirtualClock& clock, SimulatedConfigurator& dev, std::int64_t ms,
+                           std::vector<std::int64_t>* atMs = nullptr)
+{
+    std::vector<Bytes> out;
+    auto take = [&] {
+        Bytes r(dev.hostAvailable());
+        r.resize(dev.hostRead(r.data(), r.size()));
+        std::size_t i = 0;
+        while (i < r.size()) {
+            if (r[i] == 6) { // nothing more
+                ++i;
+                continue;
+            }
+            ASSERT_EQ(r[i], 5);
+            ASSERT_LT(i + 4, r.size());
+            const std::size_t len = r[i + 4];
+            ASSERT_LE(i + 1 + len, r.size());
+            out.emplace_back(r.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                             r.begin() + static_cast<std::ptrdiff_t>(i + 1 + len));
+            if (atMs)
+                atMs->push_back(clock.nowUs() / 1000);
+            i += 1 + len;
+        }
+    };
+    const Bytes poll{8, 2};
+    for (std::int64_t t = 0; t < ms; ++t) {
+        clock.advanceUs(1000);
+        take();
+        dev.hostWrite(poll.data(), poll.size());
+        take();
+    }
+    return out;
+}
+
 // The virtual devices, driven through packet 17 [17, len, repeat, 0, message].
 class BusDeviceTest : public SimTest {
 protected:
@@ -224,32 +278,9 @@ protected:
         p.insert(p.end(), message.begin(), message.end());
         return exchange(p);
     }
-    // Polls out everything the bus produced until `ms` from now.
-    std::vector<Bytes> trafficFor(std::int64_t ms)
+    std::vector<Bytes> trafficFor(std::int64_t ms, std::vector<std::int64_t>* atMs = nullptr)
     {
-        std::vector<Bytes> out;
-        auto take = [&](const Bytes& r) {
-            std::size_t i = 0;
-            while (i < r.size()) {
-                if (r[i] == 6) { // nothing more
-                    ++i;
-                    continue;
-                }
-                ASSERT_EQ(r[i], 5);
-                ASSERT_LT(i + 4, r.size());
-                const std::size_t len = r[i + 4];
-                ASSERT_LE(i + 1 + len, r.size());
-                out.emplace_back(r.begin() + static_cast<std::ptrdiff_t>(i + 1),
-                                 r.begin() + static_cast<std::ptrdiff_t>(i + 1 + len));
-                i += 1 + len;
-            }
-        };
-        for (std::int64_t t = 0; t < ms; ++t) {
-            clock.advanceUs(1000);
-            take(readAll());
-            take(exchange({8, 2}));
-        }
-        return out;
+        return pollFor(clock, dev, ms, atMs);
     }
 };
 
@@ -261,8 +292,8 @@ TEST_F(BusDeviceTest, ConfigDeviceAnswersConfigCommands)
         Bytes answer; // the ConfigAnswer's sub-command and parameters
     };
     const std::vector<Case> cases{
-        {{9}, {10, 0x01, 0x02}},                                   // cfgGetID -> cfgID
-        {{20}, {21, 23, 6, 1}},                                    // cfgGetVersion -> cfgVersion
+        {{9}, {10, 0x02, 0x01}},                                   // cfgGetID -> cfgID, low byte first
+        {{20}, {21, 2, 23, 6, 15}},                                // cfgGetVersion -> cfgVersion
         {{3, 0x10, 0x00, 2, 0xAA, 0xBB}, {7}},                     // cfgWriteEE -> cfgOK
         {{4, 0x10, 0x00, 3}, {8, 0x10, 0x00, 3, 0xAA, 0xBB, 0x81}}, // cfgReadEE -> cfgData
         {{1, link::kConfigMagic1, link::kConfigMagic2}, {7}},      // cfgInitConfig -> cfgOK
@@ -278,25 +309,47 @@ TEST_F(BusDeviceTest, ConfigDeviceAnswersConfigCommands)
     EXPECT_EQ(dev.sentMessages().size(), cases.size());
 }
 
-TEST_F(BusDeviceTest, SlowConfigCommandSendsAWaitFirst)
+TEST_F(BusDeviceTest, SlowConfigCommandsSendAWaitFirst)
 {
-    dev.addDevice(std::make_unique<ConfigDevice>(0x42));
-    send(BuildBusMessage(1, 0x42, 0xFE, 0, {13}));
-    const auto traffic = trafficFor(ConfigDevice::kEraseWaitMs + 5);
-    ASSERT_EQ(traffic.size(), 2u);
-    EXPECT_EQ(traffic[0], BuildBusMessage(10, 0xFE, 0x42, 0, {ConfigDevice::kEraseWaitMs}));
-    EXPECT_EQ(traffic[1], BuildBusMessage(7, 0xFE, 0x42, 0, {7}));
+    auto& device = static_cast<ConfigDevice&>(dev.addDevice(std::make_unique<ConfigDevice>(0x42)));
+    Bytes block{8, 0x00, 0x01, 17};
+    for (std::size_t i = 0; i < 17; ++i)
+        block.push_back(device.eeprom()[0x100 + i]);
+    struct Case {
+        Bytes params;
+        std::uint8_t waitMs;
+        Bytes answer;
+    };
+    const std::vector<Case> cases{
+        {{13}, ConfigDevice::kEraseWaitMs, {7}},                              // cfgEraseFlash
+        {{4, 0x00, 0x01, 17}, ConfigDevice::kLongReadWaitMs, block},          // a long cfgReadEE
+    };
+    for (const auto& c : cases) {
+        send(BuildBusMessage(1, 0x42, 0xFE, 0, c.params));
+        std::vector<std::int64_t> at;
+        const std::int64_t start = clock.nowUs() / 1000;
+        const auto traffic = trafficFor(c.waitMs + 5, &at);
+        ASSERT_EQ(traffic.size(), 2u);
+        EXPECT_EQ(traffic[0], BuildBusMessage(10, 0xFE, 0x42, 0, {c.waitMs}));
+        EXPECT_EQ(traffic[1], BuildBusMessage(7, 0xFE, 0x42, 0, c.answer));
+        EXPECT_GE(at[1] - start, c.waitMs) << "the answer comes after the announced wait";
+    }
 }
 
 TEST_F(BusDeviceTest, RelayAcceptsAndReports)
 {
     auto& relay = static_cast<RelayDevice&>(dev.addDevice(std::make_unique<RelayDevice>(0x30, 100'000)));
     send(BuildBusMessage(3, 0x30, 0xFE, 9, {1, 1}));
-    const auto traffic = trafficFor(10);
+    auto traffic = trafficFor(10);
     ASSERT_EQ(traffic.size(), 2u);
     EXPECT_EQ(traffic[0], BuildBusMessage(2, 0xFE, 0x30, 9, {3, 1}));
     EXPECT_EQ(traffic[1], BuildBusMessage(3, 0, 0x30, 0, {1, 1}));
     EXPECT_EQ(relay.state(), 1);
+    // A question is answered with the state: Answer, D0 = Byte.
+    send(BuildBusMessage(5, 0x30, 0xFE, 4, {1}));
+    traffic = trafficFor(10);
+    ASSERT_EQ(traffic.size(), 1u);
+    EXPECT_EQ(traffic[0], BuildBusMessage(6, 0xFE, 0x30, 4, {3, 1}));
     // A message with a wrong check sum is ignored on the bus.
     Bytes bad = BuildBusMessage(3, 0x30, 0xFE, 9, {1, 0});
     bad.back() ^= 1;
@@ -304,18 +357,104 @@ TEST_F(BusDeviceTest, RelayAcceptsAndReports)
     EXPECT_TRUE(trafficFor(10).empty());
 }
 
-TEST_F(BusDeviceTest, StandardDevicesMakeVariedTrafficWithinASecond)
+// The standard installation, watched for a minute and rendered with the sample name
+// tables the program ships.
+class StandardDevicesTest : public BusDeviceTest {
+protected:
+    void SetUp() override
+    {
+        tables = app::LoadNameTables({std::filesystem::path(LUMO_SOURCE_DIR) / "data"});
+        ASSERT_FALSE(tables.devTypes.empty());
+        ASSERT_GT(tables.extendedTypes.size(), 10u);
+    }
+    std::string render(const Bytes& m) { return log::renderMessageLine(m.data(), m.size(), tables); }
+    app::NameTables tables;
+};
+
+TEST_F(StandardDevicesTest, VariedTrafficWithinASecond)
 {
     dev.addStandardDevices();
     const auto traffic = trafficFor(1000);
     std::set<std::uint8_t> kinds;
-    for (const auto& m : traffic) {
-        EXPECT_TRUE(IsValidBusMessage(m));
+    for (const auto& m : traffic)
         kinds.insert(m[0]);
-    }
+    EXPECT_GE(traffic.size(), 8u);
+    EXPECT_GE(kinds.size(), 6u);
     EXPECT_TRUE(kinds.count(11)) << "thermostat Double";
     EXPECT_TRUE(kinds.count(3)) << "relay Byte";
 }
+
+TEST_F(StandardDevicesTest, AMinuteOfEveryKindWithNamesFromTheSampleTables)
+{
+    dev.addStandardDevices();
+    std::vector<std::int64_t> at;
+    const auto traffic = trafficFor(60'000, &at);
+
+    // A few messages a second, some of them in bursts.
+    EXPECT_GE(traffic.size(), 120u);
+    EXPECT_LE(traffic.size(), 480u);
+    std::size_t densest = 0;
+    for (std::size_t i = 0, j = 0; i < at.size(); ++i) {
+        while (at[i] - at[j] > 200)
+            ++j;
+        densest = std::max(densest, i - j + 1);
+    }
+    EXPECT_GE(densest, 6u) << "most messages in 200 ms";
+
+    std::map<std::uint8_t, int> kinds;
+    std::set<std::string> devTypeNames;
+    for (const auto& d : tables.devTypes)
+        devTypeNames.insert(d.name);
+    for (const auto& m : traffic) {
+        SCOPED_TRACE(render(m));
+        ASSERT_TRUE(IsValidBusMessage(m));
+        ++kinds[m[0]];
+        const std::string line = render(m);
+        EXPECT_EQ(line.find("??"), std::string::npos) << "a field beyond the message";
+        if (m[0] == 15) {
+            // A named entry whose value type fits the message's length.
+            const std::size_t eid = m[5] + 256u * m[6];
+            ASSERT_GE(eid, 1u);
+            ASSERT_LT(eid, tables.extendedTypes.size());
+            const std::uint8_t type = tables.extendedTypes[eid];
+            if (type == 3)
+                EXPECT_EQ(m.size(), 9u);
+            else if (type == 11 || type == 13)
+                EXPECT_EQ(m.size(), 12u);
+            else
+                EXPECT_EQ(type, 4);
+        }
+        if (m[0] == 7 && m[5] == 10) {
+            const std::size_t name = line.find("DevType=") + 8;
+            EXPECT_TRUE(devTypeNames.count(line.substr(name, line.find(" CRC=") - name))) << line;
+        }
+        if (m[0] == 7 && m[5] == 21) {
+            EXPECT_NE(line.find(" Version 15.6.2023 "), std::string::npos) << line;
+        }
+    }
+    for (std::uint8_t kind : {1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15, 16})
+        EXPECT_GT(kinds[kind], 0) << "kind " << int(kind);
+
+    // Every Question has its Answer and every Config its ConfigAnswer: to the asker,
+    // from the asked, with the same UID.
+    for (std::size_t i = 0; i < traffic.size(); ++i) {
+        const Bytes& q = traffic[i];
+        if (q[0] != 5 && q[0] != 1)
+            continue;
+        const std::uint8_t answerKind = q[0] == 5 ? 6 : 7;
+        const bool answered = std::any_of(traffic.begin() + static_cast<std::ptrdiff_t>(i), traffic.end(), [&](const Bytes& a) {
+            return a[0] == answerKind && a[1] == q[2] && a[2] == q[1] && a[4] == q[4];
+        });
+        EXPECT_TRUE(answered || at[i] > 59'900) << render(q);
+    }
+
+    // The same again in a new installation: nothing depends on anything but the seeds.
+    app::VirtualClock otherClock;
+    SimulatedConfigurator other(otherClock);
+    other.addStandardDevices();
+    EXPECT_EQ(pollFor(otherClock, other, 60'000), traffic);
+}
+
 
 } // namespace
 } // namespace lumo::sim

@@ -3,6 +3,7 @@
 
 #include "app/Clock.h"
 #include "app/gui/TMainForm.h"
+#include "compose/BusMessage.h"
 #include "link/ConfiguratorLink.h"
 #include "link/DeviceConstants.h"
 #include "link/DriverBackend.h"
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -190,7 +192,17 @@ TEST_F(MainWindowLinkTest, QuickSearchProgressArrivesInTheLog)
     for (const auto& line : logLines())
         if (line.rfind("Hledám", 0) == 0)
             progress.push_back(line);
-    EXPECT_EQ(progress, (Lines{"Hledám 0x21", "Hledám 0x30", "Hledám 0x42", "Hledám 0xFF"}));
+    // One report per device of the installation, in address order, then the range's end.
+    std::vector<int> addresses;
+    for (const auto& d : device.devices())
+        addresses.push_back(d->address());
+    std::sort(addresses.begin(), addresses.end());
+    Lines expected;
+    for (int a : addresses)
+        expected.push_back("Hledám 0x" + lumo::compose::hex2(static_cast<std::uint8_t>(a)));
+    expected.push_back("Hledám 0xFF");
+    EXPECT_GE(addresses.size(), 3u);
+    EXPECT_EQ(progress, expected);
 }
 
 TEST_F(MainWindowLinkTest, ReceivingWithoutDeviceDoesNotStart)
