@@ -1,10 +1,14 @@
 // Receiving a saturated bus: a bus device that talks without pause at 57 600 Bd, the
 // simulated configurator forwarding it at the line rate with its time reports, the
 // receive loop reading it tick by tick into a shown log view (with painting). Prints the
-// CPU share that receiving takes of one core: process CPU time, less the time spent
-// inside the simulated device (on hardware that work happens in the configurator), over
-// the bus time covered. The loop's designed 5 ms busy waits after each poll run on the
-// virtual clock here and are counted separately.
+// CPU share that receiving takes of one core, with and without the time spent inside the
+// simulated device (on hardware that work happens in the configurator).
+//
+// Two cases: on the virtual clock (CPU over the bus time covered; the loop's 5 ms waits
+// after each poll cost nothing there), and in real time on the system clock for a few
+// seconds, where the 5 ms waits, the read time-outs and the 50 ms timer are real: the
+// loop is ticked by a 50 ms timer that sleeps to its next tick, as Timer1 does, and the
+// share is process CPU over wall time.
 #include "sim/SimulatedConfigurator.h"
 #include "sim/SimulatedDriver.h"
 #include "sim/VirtualBusDevice.h"
@@ -26,6 +30,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 
@@ -98,6 +103,7 @@ class MeasuredDriver final : public link::FtDriver {
 public:
     explicit MeasuredDriver(link::FtDriver& inner) : m_inner(inner) {}
     std::int64_t insideNs = 0;
+    long writes = 0; // while receiving, every write is a poll [8, 2] (or a [3, 2] after a Wait)
 
     link::FtStatus listDeviceCount(std::uint32_t& c) override { return run([&] { return m_inner.listDeviceCount(c); }); }
     link::FtStatus listDescription(std::uint32_t i, char* b) override
@@ -119,6 +125,7 @@ public:
     }
     link::FtStatus write(link::FtHandle h, const std::uint8_t* b, std::uint32_t n, std::uint32_t& w) override
     {
+        ++writes;
         return run([&] { return m_inner.write(h, b, n, w); });
     }
     link::FtStatus setBaudRate(link::FtHandle h, std::uint32_t b) override
@@ -181,74 +188,149 @@ private:
     log::LogView& m_view;
 };
 
+// The whole receiving side on one clock: the simulated configurator (57 600 Bd, time
+// reports) behind the measured driver, the link, discovery, the loop, and the log
+// writer into a shown log view.
+struct ReceiveRig {
+    explicit ReceiveRig(app::Clock& c) : clock(c), simDriver(c), device(simDriver.addDevice()), driver(simDriver),
+          configurator(driver, prompter, c), settings(configurator), discovery(configurator, view, settings),
+          tables(sampleTables()), writer(c, tables), receiveLog(writer, logView),
+          loop(configurator, timer, receiveLog, discovery)
+    {
+        simDriver.setRecording(false);
+        device.setRecording(false);
+        device.setLineRate(57600);
+        device.setTimeReports(true);
+        logView.resize(800, 450);
+        logView.show();
+        writer.setLogSink(&logView);
+    }
+    // The sample tables the build puts next to the programs (one folder up from here).
+    static app::NameTables sampleTables()
+    {
+        std::error_code ec;
+        const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+        return ec ? app::NameTables{} : app::LoadNameTables({self.parent_path().parent_path()});
+    }
+
+    app::Clock& clock;
+    sim::SimulatedDriver simDriver;
+    sim::SimulatedConfigurator& device;
+    MeasuredDriver driver;
+    QuietPrompter prompter;
+    link::ConfiguratorLink configurator;
+    link::MemoryDiscoveryView view;
+    link::HardwareSettings settings;
+    link::Discovery discovery;
+    link::FlagTimer timer;
+    app::NameTables tables;
+    log::LogWriter writer;
+    log::LogView logView;
+    ViewLog receiveLog;
+    link::ReceiveLoop loop;
+};
+
 void BM_ReceiveSaturatedBus(benchmark::State& state)
 {
     constexpr std::int64_t kBurstMs = 5000;
     for (auto _ : state) {
         app::VirtualClock clock(1);
-        sim::SimulatedDriver simDriver(clock);
-        simDriver.setRecording(false);
-        sim::SimulatedConfigurator& device = simDriver.addDevice();
-        device.setRecording(false);
-        device.setLineRate(57600);
-        device.setTimeReports(true);
-        MeasuredDriver driver(simDriver);
-        QuietPrompter prompter;
-        link::ConfiguratorLink configurator(driver, prompter, clock);
-        link::MemoryDiscoveryView view;
-        link::HardwareSettings settings(configurator);
-        link::Discovery discovery(configurator, view, settings);
-        link::FlagTimer timer;
-        // The sample tables the build puts next to the programs (one folder up from here).
-        std::error_code ec;
-        const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-        const app::NameTables tables =
-            ec ? app::NameTables{} : app::LoadNameTables({self.parent_path().parent_path()});
-        log::LogWriter writer(clock, tables);
-        log::LogView logView;
-        logView.resize(800, 450);
-        logView.show();
-        writer.setLogSink(&logView);
-        ViewLog receiveLog(writer, logView);
-        link::ReceiveLoop loop(configurator, timer, receiveLog, discovery);
-
-        loop.PrijimatButtonClick();
+        ReceiveRig rig(clock);
+        rig.loop.PrijimatButtonClick();
         const std::int64_t startMs = clock.tickMs() + 50;
         auto& chatter = static_cast<Chatterbox&>(
-            device.addDevice(std::make_unique<Chatterbox>(startMs, startMs + kBurstMs)));
+            rig.device.addDevice(std::make_unique<Chatterbox>(startMs, startMs + kBurstMs)));
 
         const std::int64_t cpu0 = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
-        const std::int64_t inside0 = driver.insideNs;
+        const std::int64_t inside0 = rig.driver.insideNs;
         const std::int64_t virtual0 = clock.nowUs();
-        long ticks = 0;
         // Until the burst has ended and a tick finds nothing more.
-        while (timer.enabled() && (clock.tickMs() < startMs + kBurstMs + 200)) {
+        while (rig.timer.enabled() && (clock.tickMs() < startMs + kBurstMs + 200)) {
             clock.sleepMs(50);
-            loop.Timer1Timer();
+            rig.loop.Timer1Timer();
             QCoreApplication::processEvents();
-            ++ticks;
         }
         const double cpuS = static_cast<double>(cpuNs(CLOCK_PROCESS_CPUTIME_ID) - cpu0) / 1e9;
-        const double simS = static_cast<double>(driver.insideNs - inside0) / 1e9;
+        const double simS = static_cast<double>(rig.driver.insideNs - inside0) / 1e9;
         const double busS = static_cast<double>(clock.nowUs() - virtual0) / 1e6;
         const double share = (cpuS - simS) / busS;
         state.counters["bus_s"] = busS;
         state.counters["cpu_share_pct"] = 100.0 * share;
         state.counters["sim_share_pct"] = 100.0 * simS / busS;
         state.counters["bus_msgs_per_s"] = static_cast<double>(chatter.sent) / (kBurstMs / 1000.0);
-        state.counters["logged_msgs_per_s"] = static_cast<double>(receiveLog.messages) / busS;
-        state.counters["buffer_full_lines"] = static_cast<double>(receiveLog.bufferFull);
-        state.counters["log_lines"] = static_cast<double>(logView.document().lineCount());
-        std::printf("saturated bus %.1f s: receiving took %.2f %% of one core (target <= 5 %%); "
+        state.counters["logged_msgs_per_s"] = static_cast<double>(rig.receiveLog.messages) / busS;
+        state.counters["buffer_full_lines"] = static_cast<double>(rig.receiveLog.bufferFull);
+        std::printf("virtual clock, saturated bus %.1f s: receiving took %.2f %% of one core (target <= 5 %%); "
                     "simulated device %.2f %%; %ld bus messages, %ld logged, %ld \"Buffer full\", %d boxes\n",
-                    busS, 100.0 * share, 100.0 * simS / busS, chatter.sent, receiveLog.messages,
-                    receiveLog.bufferFull, prompter.boxes);
-        std::printf("  the loop's designed 5 ms busy wait after each poll would hold the core for the whole "
-                    "burst on a real clock: it takes at most one response per poll (about 200 a second)\n");
-        (void)ticks;
+                    busS, 100.0 * share, 100.0 * simS / busS, chatter.sent, rig.receiveLog.messages,
+                    rig.receiveLog.bufferFull, rig.prompter.boxes);
     }
 }
 BENCHMARK(BM_ReceiveSaturatedBus)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Real time: Timer1 every 50 ms (a tick that overran fires at once and the next one
+// 50 ms later, as Qt's timers do), the 5 ms waits after each poll, the driver's read
+// time-outs and the painting of the log view all take the time they take.
+void BM_ReceiveSaturatedBusRealTime(benchmark::State& state)
+{
+    constexpr std::int64_t kBurstMs = 4000;
+    constexpr std::int64_t kTickMs = 50;
+    for (auto _ : state) {
+        app::SystemClock clock;
+        ReceiveRig rig(clock);
+        rig.loop.PrijimatButtonClick();
+        const std::int64_t startMs = clock.tickMs() + kTickMs;
+        auto& chatter = static_cast<Chatterbox&>(
+            rig.device.addDevice(std::make_unique<Chatterbox>(startMs, startMs + kBurstMs)));
+
+        const std::int64_t cpu0 = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
+        const std::int64_t wall0 = cpuNs(CLOCK_MONOTONIC);
+        const std::int64_t inside0 = rig.driver.insideNs;
+        const long writes0 = rig.driver.writes;
+        std::int64_t nextTickMs = clock.tickMs() + kTickMs;
+        std::int64_t longestTickMs = 0;
+        long ticks = 0, lateTicks = 0;
+        while (rig.timer.enabled() && clock.tickMs() < startMs + kBurstMs + 200) {
+            const std::int64_t now = clock.tickMs();
+            if (nextTickMs > now)
+                clock.sleepMs(nextTickMs - now);
+            const std::int64_t tickStart = clock.tickMs();
+            rig.loop.Timer1Timer();
+            QCoreApplication::processEvents();
+            const std::int64_t tickEnd = clock.tickMs();
+            longestTickMs = std::max(longestTickMs, tickEnd - tickStart);
+            ++ticks;
+            nextTickMs += kTickMs;
+            if (nextTickMs < tickEnd) {
+                ++lateTicks;
+                nextTickMs = tickEnd + kTickMs;
+            }
+        }
+        const double wallS = static_cast<double>(cpuNs(CLOCK_MONOTONIC) - wall0) / 1e9;
+        const double cpuS = static_cast<double>(cpuNs(CLOCK_PROCESS_CPUTIME_ID) - cpu0) / 1e9;
+        const double simS = static_cast<double>(rig.driver.insideNs - inside0) / 1e9;
+        const double total = cpuS / wallS;
+        const double share = (cpuS - simS) / wallS;
+        state.counters["wall_s"] = wallS;
+        state.counters["cpu_total_pct"] = 100.0 * total;
+        state.counters["cpu_share_pct"] = 100.0 * share;
+        state.counters["bus_msgs_per_s"] = static_cast<double>(chatter.sent) / (kBurstMs / 1000.0);
+        state.counters["logged_msgs_per_s"] = static_cast<double>(rig.receiveLog.messages) / wallS;
+        state.counters["buffer_full_lines"] = static_cast<double>(rig.receiveLog.bufferFull);
+        state.counters["longest_tick_ms"] = static_cast<double>(longestTickMs);
+        const double pollsPerS = static_cast<double>(rig.driver.writes - writes0) / wallS;
+        state.counters["polls_per_s"] = pollsPerS;
+        std::printf("real time, saturated bus %.1f s (wall): process CPU %.2f %% of one core; receiving without the "
+                    "simulated device %.2f %% (target <= 5 %%)\n"
+                    "  %ld bus messages (%.0f/s), %ld received (%.0f/s), %ld \"Buffer full\", %d boxes; "
+                    "%ld ticks, %ld late, longest tick %lld ms; %.0f polls/s\n",
+                    wallS, 100.0 * total, 100.0 * share, chatter.sent,
+                    static_cast<double>(chatter.sent) / (kBurstMs / 1000.0), rig.receiveLog.messages,
+                    static_cast<double>(rig.receiveLog.messages) / wallS, rig.receiveLog.bufferFull,
+                    rig.prompter.boxes, ticks, lateTicks, static_cast<long long>(longestTickMs), pollsPerS);
+    }
+}
+BENCHMARK(BM_ReceiveSaturatedBusRealTime)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -125,8 +125,10 @@ void SimulatedConfigurator::advance()
         return;
     m_inAdvance = true;
     const std::int64_t now = nowUs();
+    sendPollAnswer(now);
     processBus(now / 1000);
-    if (m_present && m_awaitingPoll && now / 1000 - m_awaitingSinceMs >= m_pollTimeoutMs) {
+    sendPollAnswer(now);
+    if (m_present && m_awaitingPoll && m_answerLeft == 0 && now / 1000 - m_awaitingSinceMs >= m_pollTimeoutMs) {
         // The host never asked for more: stop waiting for it.
         m_awaitingPoll = false;
         if (!m_queue.empty()) {
@@ -207,6 +209,7 @@ void SimulatedConfigurator::unplug()
     m_inPacket.clear();
     m_faults.clear();
     m_awaitingPoll = false;
+    m_answerLeft = 0;
     m_overflowReported = false;
 }
 
@@ -276,14 +279,16 @@ Bytes SimulatedConfigurator::takeNextQueued()
     return item;
 }
 
-Bytes SimulatedConfigurator::takeAllQueued()
+void SimulatedConfigurator::sendPollAnswer(std::int64_t nowUs)
 {
-    Bytes all;
-    while (!m_queue.empty()) {
-        Bytes item = takeNextQueued();
-        all.insert(all.end(), item.begin(), item.end());
+    // Each response leaves the queue when the line has finished the one before it, as
+    // if it had been sent then; until then it holds its place in the queue.
+    while (m_answerLeft > 0 && !m_queue.empty() && m_deviceLineFreeUs <= nowUs) {
+        --m_answerLeft;
+        sendToHost(takeNextQueued(), m_deviceLineFreeUs);
     }
-    return all;
+    if (m_queue.empty())
+        m_answerLeft = 0;
 }
 
 void SimulatedConfigurator::enqueue(Bytes response)
@@ -351,7 +356,10 @@ void SimulatedConfigurator::handlePacket(const Bytes& packet, std::int64_t atUs)
             m_awaitingPoll = false;
             answer(code, {outNothingMore}, atUs);
         } else {
-            answer(code, takeAllQueued(), atUs);
+            // The first response carries the answer's faults; the rest follow it.
+            m_answerLeft = m_queue.size() - 1;
+            answer(code, takeNextQueued(), atUs);
+            sendPollAnswer(nowUs());
         }
         break;
     case inMode:

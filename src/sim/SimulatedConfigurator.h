@@ -44,8 +44,10 @@ constexpr int kAnyPacket = -1;
 // Flow of bus traffic: when the host owes no poll, the next queued response goes out at
 // once, unasked; after that the configurator waits for packet [8, 2] and answers each one
 // with every response queued at that moment, back to back, or with 6 when nothing is
-// queued (then the next traffic goes out unasked again). If the host does not poll within
-// pollTimeoutMs (say, it purged the answer), the configurator stops waiting.
+// queued (then the next traffic goes out unasked again). A response stays in the queue
+// (and counts against its capacity) until the line has taken the ones before it. If the
+// host does not poll within pollTimeoutMs (say, it purged the answer), the configurator
+// stops waiting.
 //
 // Time is the shared clock's: nothing happens between calls; every host-side call first
 // brings the simulation up to the clock's present (advance()).
@@ -158,7 +160,8 @@ private:
     void enqueue(Bytes response);
     void forward(const Bytes& message, std::int64_t atMs);
     Bytes takeNextQueued();
-    Bytes takeAllQueued();
+    // Sends the responses of the last poll's answer that the line has room for by now.
+    void sendPollAnswer(std::int64_t nowUs);
     void processBus(std::int64_t nowMs);
 
     app::Clock& m_clock;
@@ -181,6 +184,7 @@ private:
     std::deque<OutByte> m_out;
     std::deque<Bytes> m_queue;
     bool m_awaitingPoll = false;
+    std::size_t m_answerLeft = 0;    // responses of the last poll's answer not yet sent
     bool m_overflowReported = false;
     std::int64_t m_awaitingSinceMs = 0;
     std::int64_t m_lastForwardMs = -1;
