@@ -181,6 +181,35 @@ TEST_F(SimTest, QueueOverflowIsReportedOnce)
     EXPECT_EQ(exchange({8, 2}), rest);
 }
 
+// At the line rate a polled response holds its place in the queue until the line has
+// taken the ones before it, so a busy bus still overflows the configurator.
+TEST_F(SimTest, PolledResponsesCountAgainstTheQueueUntilSent)
+{
+    dev.setLineRate(57600);
+    dev.setQueueCapacity(2);
+    std::vector<Bytes> m;
+    for (std::uint8_t i = 0; i < 5; ++i)
+        m.push_back(BuildBusMessage(3, 1, 0x30, i, {1, i}));
+    dev.pushBusMessage(m[0]); // goes out unasked
+    dev.pushBusMessage(m[1]);
+    dev.pushBusMessage(m[2]);
+    dev.hostWrite(Bytes{8, 2}.data(), 2); // takes m[1] now, m[2] once m[1] is through
+    dev.pushBusMessage(m[3]);
+    dev.pushBusMessage(m[4]); // lost: m[2] and m[3] fill the queue
+    clock.advanceUs(20'000);
+    Bytes expected;
+    for (int i = 0; i < 3; ++i) {
+        const Bytes r = response5(m[i]);
+        expected.insert(expected.end(), r.begin(), r.end());
+    }
+    EXPECT_EQ(readAll(), expected);
+    dev.hostWrite(Bytes{8, 2}.data(), 2);
+    clock.advanceUs(20'000);
+    expected = response5(m[3]);
+    expected.push_back(7);
+    EXPECT_EQ(readAll(), expected);
+}
+
 TEST_F(SimTest, FaultsSpoilOneAnswer)
 {
     struct Case {
