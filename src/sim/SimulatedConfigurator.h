@@ -132,7 +132,9 @@ public:
     // A small installation: a thermostat (0x21) switching a relay (0x30), a humidity
     // sensor (0x23), a dimmer (0x35), a button panel (0x40), a configurable device (0x42)
     // and the central unit (0x60) that reads it. Together a few messages a second of
-    // most kinds, with bursts; the same every run.
+    // most kinds, with bursts; the same every run. They first speak from about 450 ms
+    // after they first see the clock, so what they say is not lost to the purge with
+    // which receiving starts after connecting.
     void addStandardDevices();
     const std::vector<std::unique_ptr<VirtualBusDevice>>& devices() const { return m_devices; }
 

@@ -164,7 +164,7 @@ bool Schedule::due(std::int64_t nowMs, std::int64_t& atMs)
 ThermostatDevice::ThermostatDevice(std::uint8_t address, std::int64_t periodMs, std::uint8_t target,
                                    std::uint8_t heater)
     : m_address(address), m_target(target), m_heater(heater),
-      m_schedule(std::min<std::int64_t>(250, periodMs), periodMs)
+      m_schedule(std::min<std::int64_t>(450, periodMs), periodMs)
 {
 }
 
@@ -334,7 +334,7 @@ void ConfigDevice::receive(const Bytes& m, std::int64_t nowMs, BusPort& bus)
 // ---- Humidity sensor -------------------------------------------------------------------
 
 HumiditySensorDevice::HumiditySensorDevice(std::uint8_t address, std::uint8_t target)
-    : m_address(address), m_target(target), m_schedule(400, 3000, 500, address)
+    : m_address(address), m_target(target), m_schedule(500, 3000, 500, address)
 {
 }
 
@@ -369,7 +369,7 @@ void HumiditySensorDevice::receive(const Bytes& m, std::int64_t nowMs, BusPort& 
 // ---- Dimmer ----------------------------------------------------------------------------
 
 DimmerDevice::DimmerDevice(std::uint8_t address, std::uint8_t target)
-    : m_address(address), m_target(target), m_runTime(900, 10'000, 1000, address)
+    : m_address(address), m_target(target), m_runTime(1000, 10'000, 1000, address)
 {
 }
 
@@ -413,7 +413,7 @@ void DimmerDevice::receive(const Bytes& m, std::int64_t nowMs, BusPort& bus)
 ButtonPanelDevice::ButtonPanelDevice(std::uint8_t address, std::uint8_t relayAddress, std::uint8_t dimmerAddress,
                                      std::uint8_t thermostatAddress)
     : m_address(address), m_relay(relayAddress), m_dimmer(dimmerAddress), m_thermostat(thermostatAddress),
-      m_presses(600, 7000, 2000, address), m_nameReports(1500, 30'000, 2000, address + 1u)
+      m_presses(800, 7000, 2000, address), m_nameReports(1500, 30'000, 2000, address + 1u)
 {
 }
 
@@ -481,8 +481,8 @@ void ButtonPanelDevice::receive(const Bytes& m, std::int64_t nowMs, BusPort& bus
 ControllerDevice::ControllerDevice(std::uint8_t address, std::uint8_t configAddress, std::uint8_t sensorAddress,
                                    std::uint8_t dimmerAddress)
     : m_address(address), m_config(configAddress), m_sensor(sensorAddress), m_dimmer(dimmerAddress),
-      m_configRounds(700, 12'000, 2000, address), m_questions(300, 8000, 1000, address + 1u),
-      m_runTime(500, 10'000), m_line(1200, 20'000, 2000, address + 2u), m_segments(2500, 15'000, 1500, address + 3u),
+      m_configRounds(900, 12'000, 2000, address), m_questions(550, 8000, 1000, address + 1u),
+      m_runTime(650, 10'000), m_line(1200, 20'000, 2000, address + 2u), m_segments(2500, 15'000, 1500, address + 3u),
       m_parameters(6000, 25'000, 3000, address + 4u)
 {
 }
