@@ -1,18 +1,10 @@
 #include "sim/VirtualBusDevice.h"
 
+#include "compose/BusMessage.h"
+
 #include <algorithm>
 
 namespace lumo::sim {
-
-namespace {
-std::uint8_t checkSum(const Bytes& bytes, std::size_t count)
-{
-    unsigned sum = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        sum += bytes[i];
-    return static_cast<std::uint8_t>(sum & 0xFF);
-}
-} // namespace
 
 Bytes BuildBusMessage(std::uint8_t kind, std::uint8_t komu, std::uint8_t odkud, std::uint8_t uid,
                       const Bytes& params)
@@ -24,7 +16,7 @@ Bytes BuildBusMessage(std::uint8_t kind, std::uint8_t komu, std::uint8_t odkud, 
         m.push_back(b);
     for (std::size_t i = 0; i < paramCount; ++i)
         m.push_back(params[i]);
-    m.push_back(checkSum(m, m.size()));
+    m.push_back(compose::MessageCheckSum(m.data(), m.size()));
     return m;
 }
 
@@ -32,7 +24,7 @@ bool IsValidBusMessage(const Bytes& message)
 {
     if (message.size() < 6 || message.size() > 255 || message[3] != message.size())
         return false;
-    return checkSum(message, message.size() - 1) == message.back();
+    return compose::MessageCheckSum(message.data(), message.size() - 1) == message.back();
 }
 
 } // namespace lumo::sim
