@@ -13,8 +13,8 @@
 #include "sim/SimulatedDriver.h"
 #include "sim/VirtualBusDevice.h"
 
-#include "app/Clock.h"
-#include "app/NameTables.h"
+#include "base/Clock.h"
+#include "base/NameTables.h"
 #include "link/ConfiguratorLink.h"
 #include "link/Discovery.h"
 #include "link/DiscoveryView.h"
@@ -47,20 +47,20 @@ std::int64_t cpuNs(clockid_t which)
     return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-class QuietPrompter final : public app::Prompter {
+class QuietPrompter final : public base::Prompter {
 public:
-    app::PromptAnswer message(app::PromptKind, const std::string&, app::PromptButtons) override
+    base::PromptAnswer message(base::PromptKind, const std::string&, base::PromptButtons) override
     {
         ++boxes;
-        return app::PromptAnswer::Ok;
+        return base::PromptAnswer::Ok;
     }
     std::optional<std::string> input(const std::string&, const std::string&, const std::string&) override
     {
         return std::nullopt;
     }
-    std::optional<std::string> openFile(const app::FileDialogSpec&) override { return std::nullopt; }
-    std::optional<std::string> saveFile(const app::FileDialogSpec&) override { return std::nullopt; }
-    int showModal(app::ModalDialog&) override { return 0; }
+    std::optional<std::string> openFile(const base::FileDialogSpec&) override { return std::nullopt; }
+    std::optional<std::string> saveFile(const base::FileDialogSpec&) override { return std::nullopt; }
+    int showModal(base::ModalDialog&) override { return 0; }
     int boxes = 0;
 };
 
@@ -194,7 +194,7 @@ private:
 // reports) behind the measured driver, the link, discovery, the loop, and the log
 // writer into a shown log view.
 struct ReceiveRig {
-    explicit ReceiveRig(app::Clock& c) : clock(c), simDriver(c), device(simDriver.addDevice()), driver(simDriver),
+    explicit ReceiveRig(base::Clock& c) : clock(c), simDriver(c), device(simDriver.addDevice()), driver(simDriver),
           configurator(driver, prompter, c), settings(configurator), discovery(configurator, view, settings),
           tables(sampleTables()), writer(c, tables), receiveLog(writer, logView),
           loop(configurator, timer, receiveLog, discovery)
@@ -208,14 +208,14 @@ struct ReceiveRig {
         writer.setLogSink(&logView);
     }
     // The sample tables the build puts next to the programs (one folder up from here).
-    static app::NameTables sampleTables()
+    static base::NameTables sampleTables()
     {
         std::error_code ec;
         const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-        return ec ? app::NameTables{} : app::LoadNameTables({self.parent_path().parent_path()});
+        return ec ? base::NameTables{} : base::LoadNameTables({self.parent_path().parent_path()});
     }
 
-    app::Clock& clock;
+    base::Clock& clock;
     sim::SimulatedDriver simDriver;
     sim::SimulatedConfigurator& device;
     MeasuredDriver driver;
@@ -225,7 +225,7 @@ struct ReceiveRig {
     link::HardwareSettings settings;
     link::Discovery discovery;
     link::FlagTimer timer;
-    app::NameTables tables;
+    base::NameTables tables;
     log::LogWriter writer;
     log::LogView logView;
     ViewLog receiveLog;
@@ -236,7 +236,7 @@ void BM_ReceiveSaturatedBus(benchmark::State& state)
 {
     constexpr std::int64_t kBurstMs = 5000;
     for (auto _ : state) {
-        app::VirtualClock clock(1);
+        base::VirtualClock clock(1);
         ReceiveRig rig(clock);
         rig.loop.PrijimatButtonClick();
         const std::int64_t startMs = clock.tickMs() + 50;
@@ -278,7 +278,7 @@ void BM_ReceiveSaturatedBusRealTime(benchmark::State& state)
     constexpr std::int64_t kBurstMs = 4000;
     constexpr std::int64_t kTickMs = 50;
     for (auto _ : state) {
-        app::SystemClock clock;
+        base::SystemClock clock;
         ReceiveRig rig(clock);
         rig.loop.PrijimatButtonClick();
         const std::int64_t startMs = clock.tickMs() + kTickMs;

@@ -1,6 +1,6 @@
 // Request round trips of the host protocol: over the simulated driver (instant, and at
 // the real line rate of 57 600 Bd) and over a pseudo-terminal with the tty backend.
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "link/ConfiguratorLink.h"
 #include "link/HostProtocol.h"
 #include "link/TtyDriver.h"
@@ -17,19 +17,19 @@ namespace {
 
 using namespace lumo;
 
-class QuietPrompter final : public app::Prompter {
+class QuietPrompter final : public base::Prompter {
 public:
-    app::PromptAnswer message(app::PromptKind, const std::string&, app::PromptButtons) override
+    base::PromptAnswer message(base::PromptKind, const std::string&, base::PromptButtons) override
     {
-        return app::PromptAnswer::Ok;
+        return base::PromptAnswer::Ok;
     }
     std::optional<std::string> input(const std::string&, const std::string&, const std::string&) override
     {
         return std::nullopt;
     }
-    std::optional<std::string> openFile(const app::FileDialogSpec&) override { return std::nullopt; }
-    std::optional<std::string> saveFile(const app::FileDialogSpec&) override { return std::nullopt; }
-    int showModal(app::ModalDialog&) override { return 0; }
+    std::optional<std::string> openFile(const base::FileDialogSpec&) override { return std::nullopt; }
+    std::optional<std::string> saveFile(const base::FileDialogSpec&) override { return std::nullopt; }
+    int showModal(base::ModalDialog&) override { return 0; }
 };
 
 void openFirst(link::ConfiguratorLink& l)
@@ -50,7 +50,7 @@ bool firmwareDate(link::ConfiguratorLink& l)
 
 void BM_RequestSimulatedInstant(benchmark::State& state)
 {
-    app::VirtualClock clock;
+    base::VirtualClock clock;
     sim::SimulatedDriver driver(clock);
     driver.setRecording(false);
     driver.addDevice().setRecording(false);
@@ -65,7 +65,7 @@ BENCHMARK(BM_RequestSimulatedInstant);
 
 void BM_RequestSimulatedLineRate(benchmark::State& state)
 {
-    app::SystemClock clock;
+    base::SystemClock clock;
     sim::SimulatedDriver driver(clock);
     driver.setRecording(false);
     auto& device = driver.addDevice();
@@ -82,7 +82,7 @@ BENCHMARK(BM_RequestSimulatedLineRate)->Unit(benchmark::kMicrosecond)->UseRealTi
 
 void BM_RequestOverPty(benchmark::State& state)
 {
-    app::SystemClock clock;
+    base::SystemClock clock;
     sim::SimulatedConfigurator device(clock);
     device.setRecording(false);
     sim::PtyServer server(device);
@@ -112,7 +112,7 @@ BENCHMARK(BM_RequestOverPty)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // Draining a burst of bus traffic with PrectiPrikaz and polls, as the receive loop does.
 void BM_DrainBusBurst(benchmark::State& state)
 {
-    app::VirtualClock clock;
+    base::VirtualClock clock;
     sim::SimulatedDriver driver(clock);
     driver.setRecording(false);
     auto& device = driver.addDevice();

@@ -1,7 +1,7 @@
 // HTML export of the log (clipboard and "Uložit"). Target: 1 000 000 lines <= 2 s.
-#include "app/Clock.h"
-#include "app/NameTables.h"
-#include "log/HexText.h"
+#include "base/Clock.h"
+#include "base/HexText.h"
+#include "base/NameTables.h"
 #include "log/HtmlExporter.h"
 #include "log/LogDocument.h"
 #include "log/LogWriter.h"
@@ -21,8 +21,8 @@ namespace {
 constexpr std::size_t kLines = 1'000'000;
 
 struct Log {
-    app::VirtualClock clock;
-    app::NameTables tables;
+    base::VirtualClock clock;
+    base::NameTables tables;
     log::LogWriter writer{clock, tables};
     log::LogDocument doc;
     Log()
@@ -35,7 +35,7 @@ struct Log {
         };
         std::vector<std::vector<std::uint8_t>> msgs;
         for (const char* h : hex)
-            msgs.push_back(*log::parseHexBytes(h));
+            msgs.push_back(*base::parseHexBytes(h));
         for (std::size_t i = 0; i < kLines; ++i) {
             if (i % 10 == 9)
                 writer.AppendLogLine("Kolize: Místo=01 Komu=02 Pocatek=03 Konec=04 Zprac=05 Data=AABB");

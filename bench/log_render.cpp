@@ -1,8 +1,8 @@
 // Rendering received messages into log lines and cutting them into coloured runs.
 // Target: rendering + cutting >= 500 000 messages/s on one core.
-#include "app/Clock.h"
-#include "app/NameTables.h"
-#include "log/HexText.h"
+#include "base/Clock.h"
+#include "base/HexText.h"
+#include "base/NameTables.h"
 #include "log/LogDocument.h"
 #include "log/LogWriter.h"
 #include "log/MessageRenderer.h"
@@ -36,13 +36,13 @@ std::vector<std::vector<std::uint8_t>> sampleMessages()
     };
     std::vector<std::vector<std::uint8_t>> out;
     for (const char* h : hex)
-        out.push_back(*log::parseHexBytes(h));
+        out.push_back(*base::parseHexBytes(h));
     return out;
 }
 
-app::NameTables sampleTables()
+base::NameTables sampleTables()
 {
-    app::NameTables t;
+    base::NameTables t;
     const std::pair<std::uint8_t, const char*> ext[] = {
         {0, "rezerva"}, {3, "Stav relé;Relé"}, {11, "Teplota;°C"}, {13, "Čítač impulzů;Impulzy"},
         {4, "Zápis;Adr(2);Jmeno[Text];Pole[4]"},
@@ -113,7 +113,7 @@ void BM_LogBusMessageIntoDocument(benchmark::State& state)
 {
     const auto msgs = sampleMessages();
     const auto tables = sampleTables();
-    app::VirtualClock clock;
+    base::VirtualClock clock;
     log::LogWriter writer(clock, tables);
     log::LogDocument doc;
     writer.setLogSink(&doc);

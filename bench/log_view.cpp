@@ -2,9 +2,9 @@
 // Targets: appending <= 5 us per line amortised at <= 250 bytes per line; filter
 // rebuild of 1 000 000 lines <= 2 s; repainting a full screen <= 16 ms whatever the
 // log's size.
-#include "app/Clock.h"
-#include "app/NameTables.h"
-#include "log/HexText.h"
+#include "base/Clock.h"
+#include "base/HexText.h"
+#include "base/NameTables.h"
 #include "log/LogWriter.h"
 #include "log/MessageRenderer.h"
 #include "log/gui/LogView.h"
@@ -45,7 +45,7 @@ const std::vector<std::string>& sampleLines()
             "01 FE 01 17 00 1A 00 10 00 00 0A 01 02 03 04 05 06 07 08 09 0A 5A",
             "07 01 FE 13 00 17 00 20 00 00 04 DE AD BE EF 5A",
         };
-        app::NameTables t;
+        base::NameTables t;
         for (auto [type, d] : {std::pair<int, const char*>{0, "rezerva"}, {4, "x"}, {4, "x"}, {4, "x"},
                                {4, "Zápis parametru;Adr(2);Jmeno[Text];Pole[4]"}}) {
             t.extendedTypes.push_back(static_cast<std::uint8_t>(type));
@@ -53,7 +53,7 @@ const std::vector<std::string>& sampleLines()
         }
         std::vector<std::string> out;
         for (const char* h : hex) {
-            const auto b = *log::parseHexBytes(h);
+            const auto b = *base::parseHexBytes(h);
             out.push_back(log::renderMessageLine(b.data(), b.size(), t));
         }
         out.push_back("t=14.12. 9:05:03.042 SWDelta=250");
@@ -72,8 +72,8 @@ double averageLineBytes()
 }
 
 struct FilledView {
-    app::VirtualClock clock;
-    app::NameTables tables;
+    base::VirtualClock clock;
+    base::NameTables tables;
     log::LogWriter writer{clock, tables};
     log::LogView view;
     explicit FilledView(std::size_t lines)
@@ -91,8 +91,8 @@ void BM_AppendLogLineToView(benchmark::State& state)
     const auto& sample = sampleLines();
     for (auto _ : state) {
         state.PauseTiming();
-        app::VirtualClock clock;
-        app::NameTables tables;
+        base::VirtualClock clock;
+        base::NameTables tables;
         log::LogWriter writer(clock, tables);
         auto view = std::make_unique<log::LogView>();
         view->resize(1200, 800);
@@ -119,8 +119,8 @@ BENCHMARK(BM_AppendLogLineToView)->Iterations(3)->Unit(benchmark::kMillisecond);
 void BM_FilterRebuild(benchmark::State& state)
 {
     FilledView log(kLines);
-    app::VirtualClock clock;
-    app::NameTables tables;
+    base::VirtualClock clock;
+    base::NameTables tables;
     log::LogWriter writer(clock, tables);
     log::LogView filtered;
     writer.setFilteredSink(&filtered);

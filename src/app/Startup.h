@@ -6,7 +6,6 @@ namespace lumo::app {
 
 constexpr int kDesignDensity = 96;
 constexpr const char* kApplicationTitle = "Lumo tester";
-constexpr const char* kBuildDate = "2021/04/13";
 
 // The start-up option text: "-d VALUE" when present, else "--DPI=VALUE", else "".
 // args are the program's arguments without the program name.
@@ -30,17 +29,5 @@ struct Geometry {
 // Geometry drawn for designDensity, rescaled to the screen's densities (horizontal for
 // left and width, vertical for top and height).
 Geometry scaleGeometry(const Geometry& g, int screenDpiX, int screenDpiY, int designDensity);
-
-// "major.minor.release.build" of the program, or "No build information available".
-std::string FileVersionText();
-// The same text for given version components; any missing or non-numeric component
-// means there is no information.
-std::string formatFileVersion(const std::vector<std::string>& components);
-
-struct BuildDate {
-    int year = 0, month = 0, day = 0;
-};
-// "2021/04/13" split at "/" into three whole numbers.
-BuildDate parseBuildDate(const std::string& text);
 
 } // namespace lumo::app

@@ -1,6 +1,6 @@
 #include "cli/Commands.h"
 
-#include "app/Startup.h"
+#include "base/Version.h"
 
 #include <iostream>
 
@@ -8,7 +8,7 @@ int main(int argc, char** argv)
 {
     lumo::cli::CliContext ctx;
     CLI::App app{"lumo-cli: headless companion of Lumo Tester (bus log, configurator link)", "lumo-cli"};
-    app.set_version_flag("--version", std::string("lumo-cli ") + lumo::app::FileVersionText());
+    app.set_version_flag("--version", std::string("lumo-cli ") + lumo::base::FileVersionText());
     app.add_flag("--simulate", ctx.simulate, "use the built-in simulated configurator");
     app.add_option("--port", ctx.ports, "serial device to use, PATH or PATH=Description (repeatable)");
     app.require_subcommand(0, 1);

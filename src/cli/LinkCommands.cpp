@@ -1,9 +1,9 @@
 #include "cli/Commands.h"
 
-#include "app/Clock.h"
-#include "app/Prompter.h"
+#include "backend/DriverBackend.h"
+#include "base/Clock.h"
+#include "base/Prompter.h"
 #include "link/ConfiguratorLink.h"
-#include "link/DriverBackend.h"
 #include "link/HostProtocol.h"
 
 #include <cstdio>
@@ -16,38 +16,38 @@ namespace lumo::cli {
 namespace {
 
 // Boxes become lines on stderr; the answer is the box's only button.
-class StderrPrompter final : public app::Prompter {
+class StderrPrompter final : public base::Prompter {
 public:
-    app::PromptAnswer message(app::PromptKind, const std::string& text, app::PromptButtons buttons) override
+    base::PromptAnswer message(base::PromptKind, const std::string& text, base::PromptButtons buttons) override
     {
         std::string line;
         for (char c : text)
             if (c != '\r')
                 line.push_back(c == '\n' ? ' ' : c);
         std::cerr << line << "\n";
-        return buttons == app::PromptButtons::Abort ? app::PromptAnswer::Abort : app::PromptAnswer::Ok;
+        return buttons == base::PromptButtons::Abort ? base::PromptAnswer::Abort : base::PromptAnswer::Ok;
     }
     std::optional<std::string> input(const std::string&, const std::string&, const std::string&) override
     {
         return std::nullopt;
     }
-    std::optional<std::string> openFile(const app::FileDialogSpec&) override { return std::nullopt; }
-    std::optional<std::string> saveFile(const app::FileDialogSpec&) override { return std::nullopt; }
-    int showModal(app::ModalDialog&) override { return 0; }
+    std::optional<std::string> openFile(const base::FileDialogSpec&) override { return std::nullopt; }
+    std::optional<std::string> saveFile(const base::FileDialogSpec&) override { return std::nullopt; }
+    int showModal(base::ModalDialog&) override { return 0; }
 };
 
 struct Session {
-    app::SystemClock clock;
+    base::SystemClock clock;
     StderrPrompter prompter;
-    link::DriverBackend backend;
+    backend::DriverBackend backend;
     std::unique_ptr<link::ConfiguratorLink> link;
 
     explicit Session(const CliContext& ctx)
     {
-        link::BackendOptions options;
+        backend::BackendOptions options;
         options.simulate = ctx.simulate;
         options.ports = ctx.ports;
-        backend = link::SelectDriverBackend(options, clock);
+        backend = backend::SelectDriverBackend(options, clock);
         link = std::make_unique<link::ConfiguratorLink>(*backend.driver, prompter, clock);
     }
 };
@@ -119,7 +119,7 @@ void runInfo(CliContext& ctx)
         return;
     }
     const bool v2 = l.deviceDescription() == "Lumo configurator v2";
-    app::Clock& clock = s.clock;
+    base::Clock& clock = s.clock;
     // The same start as connecting: settle, ping, then ask for the firmware date.
     clock.sleepMs(50);
     link::Ping(l);

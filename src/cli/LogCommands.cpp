@@ -1,9 +1,9 @@
 #include "cli/Commands.h"
 
-#include "app/Clock.h"
-#include "app/FileError.h"
-#include "app/NameTables.h"
-#include "log/HexText.h"
+#include "base/Clock.h"
+#include "base/FileError.h"
+#include "base/HexText.h"
+#include "base/NameTables.h"
 #include "log/LogSink.h"
 #include "log/LogWriter.h"
 #include "log/RunCutter.h"
@@ -44,16 +44,16 @@ private:
 
 int runDecode(const DecodeOptions& o)
 {
-    app::NameTables tables;
+    base::NameTables tables;
     if (!o.tablesDir.empty()) {
         try {
-            tables = app::LoadNameTables({o.tablesDir});
-        } catch (const app::FileError& e) {
+            tables = base::LoadNameTables({o.tablesDir});
+        } catch (const base::FileError& e) {
             std::cerr << "decode: " << e.what() << '\n';
             return 1;
         }
     }
-    app::SystemClock clock;
+    base::SystemClock clock;
     log::LogWriter writer(clock, tables);
     writer.renderer().setShowAccepts(o.accept);
     DecodeSink sink(std::cout, o.runs);
@@ -61,7 +61,7 @@ int runDecode(const DecodeOptions& o)
 
     int status = 0;
     auto decodeOne = [&](const std::string& text) {
-        const auto bytes = log::parseHexBytes(text);
+        const auto bytes = base::parseHexBytes(text);
         if (!bytes) {
             std::cerr << "decode: not a hex message: " << text << '\n';
             status = 1;
@@ -74,7 +74,7 @@ int runDecode(const DecodeOptions& o)
         // "01 FE 01 0B ..." typed without quotes arrives as one byte per argument.
         bool allSingle = o.hex.size() > 1;
         for (const auto& h : o.hex)
-            allSingle = allSingle && log::isSingleHexByte(h);
+            allSingle = allSingle && base::isSingleHexByte(h);
         if (allSingle) {
             std::string joined;
             for (const auto& h : o.hex)

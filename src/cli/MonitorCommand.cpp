@@ -1,13 +1,13 @@
 #include "cli/Commands.h"
 
-#include "app/Clock.h"
-#include "app/FileError.h"
-#include "app/NameTables.h"
-#include "app/Prompter.h"
+#include "backend/DriverBackend.h"
+#include "base/Clock.h"
+#include "base/FileError.h"
+#include "base/NameTables.h"
+#include "base/Prompter.h"
 #include "link/ConfiguratorLink.h"
 #include "link/Discovery.h"
 #include "link/DiscoveryView.h"
-#include "link/DriverBackend.h"
 #include "link/HardwareSettings.h"
 #include "link/HostProtocol.h"
 #include "link/ReceiveLog.h"
@@ -46,7 +46,7 @@ struct MonitorOptions {
 
 // The settings dialog of the window: the monitor changes no settings, it says what the
 // dialog would have offered and goes on.
-class SettingsNotice final : public app::ModalDialog {
+class SettingsNotice final : public base::ModalDialog {
 public:
     explicit SettingsNotice(const link::HardwareSettings& settings) : m_settings(settings) {}
     std::string dialogName() const override { return "TLumoKonfigurator2SetForm"; }
@@ -66,25 +66,25 @@ private:
 
 // Boxes become lines on stderr ("lumo-cli monitor: ..."); the answer is the box's only
 // button.
-class MonitorPrompter final : public app::Prompter {
+class MonitorPrompter final : public base::Prompter {
 public:
     void setSettingsNotice(const SettingsNotice* notice) { m_notice = notice; }
-    app::PromptAnswer message(app::PromptKind, const std::string& text, app::PromptButtons buttons) override
+    base::PromptAnswer message(base::PromptKind, const std::string& text, base::PromptButtons buttons) override
     {
         std::string line;
         for (char c : text)
             if (c != '\r')
                 line.push_back(c == '\n' ? ' ' : c);
         std::cerr << "lumo-cli monitor: " << line << '\n';
-        return buttons == app::PromptButtons::Abort ? app::PromptAnswer::Abort : app::PromptAnswer::Ok;
+        return buttons == base::PromptButtons::Abort ? base::PromptAnswer::Abort : base::PromptAnswer::Ok;
     }
     std::optional<std::string> input(const std::string&, const std::string&, const std::string&) override
     {
         return std::nullopt;
     }
-    std::optional<std::string> openFile(const app::FileDialogSpec&) override { return std::nullopt; }
-    std::optional<std::string> saveFile(const app::FileDialogSpec&) override { return std::nullopt; }
-    int showModal(app::ModalDialog& dialog) override
+    std::optional<std::string> openFile(const base::FileDialogSpec&) override { return std::nullopt; }
+    std::optional<std::string> saveFile(const base::FileDialogSpec&) override { return std::nullopt; }
+    int showModal(base::ModalDialog& dialog) override
     {
         if (m_notice && &dialog == m_notice)
             m_notice->tell();
@@ -130,7 +130,7 @@ private:
 };
 
 // DevTypes.txt and Extended.txt from the current folder, else the program's folder.
-app::NameTables loadTables()
+base::NameTables loadTables()
 {
     std::vector<std::filesystem::path> dirs;
     std::error_code ec;
@@ -141,8 +141,8 @@ app::NameTables loadTables()
     if (!ec)
         dirs.push_back(self.parent_path());
     try {
-        return app::LoadNameTables(dirs);
-    } catch (const app::FileError& e) {
+        return base::LoadNameTables(dirs);
+    } catch (const base::FileError& e) {
         std::cerr << "lumo-cli monitor: " << e.what() << '\n';
         return {};
     }
@@ -150,16 +150,16 @@ app::NameTables loadTables()
 
 int runMonitor(const CliContext& ctx, const MonitorOptions& o)
 {
-    app::SystemClock clock;
+    base::SystemClock clock;
     MonitorPrompter boxes;
-    link::BackendOptions backendOptions;
+    backend::BackendOptions backendOptions;
     backendOptions.simulate = ctx.simulate;
     backendOptions.ports = ctx.ports;
-    link::DriverBackend backend = link::SelectDriverBackend(backendOptions, clock);
+    backend::DriverBackend backend = backend::SelectDriverBackend(backendOptions, clock);
     if (!backend.notice.empty())
         std::cerr << "lumo-cli monitor: " << backend.notice << '\n';
 
-    const app::NameTables tables = loadTables();
+    const base::NameTables tables = loadTables();
     log::LogWriter writer(clock, tables);
     writer.renderer().setShowTimes(o.times);
     writer.renderer().setShowAccepts(o.accept);

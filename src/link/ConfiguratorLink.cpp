@@ -30,7 +30,7 @@ std::string_view DriverStatusText(FtStatus status)
     return status < std::size(texts) ? texts[status] : std::string_view{};
 }
 
-ConfiguratorLink::ConfiguratorLink(FtDriver& driver, app::Prompter& prompter, app::Clock& clock)
+ConfiguratorLink::ConfiguratorLink(FtDriver& driver, base::Prompter& prompter, base::Clock& clock)
     : m_driver(driver), m_prompter(prompter), m_clock(clock)
 {
 }
@@ -47,7 +47,7 @@ void ConfiguratorLink::ReportDriverError(std::string_view operation, FtStatus st
             LastErrorText.resize(kMaxErrorTextBytes);
     }
     if (ReportDriverErrors)
-        m_prompter.message(app::PromptKind::Error, LastErrorText, app::PromptButtons::Ok);
+        m_prompter.message(base::PromptKind::Error, LastErrorText, base::PromptButtons::Ok);
 }
 
 FtStatus ConfiguratorLink::GetFTDeviceCount()

@@ -1,6 +1,6 @@
 #pragma once
-#include "app/Clock.h"
-#include "app/Prompter.h"
+#include "base/Clock.h"
+#include "base/Prompter.h"
 #include "link/FtDriver.h"
 
 #include <array>
@@ -31,7 +31,7 @@ enum class PortProfile {
 // (0 = success) unless said otherwise.
 class ConfiguratorLink {
 public:
-    ConfiguratorLink(FtDriver& driver, app::Prompter& prompter, app::Clock& clock);
+    ConfiguratorLink(FtDriver& driver, base::Prompter& prompter, base::Clock& clock);
     ConfiguratorLink(const ConfiguratorLink&) = delete;
     ConfiguratorLink& operator=(const ConfiguratorLink&) = delete;
 
@@ -119,13 +119,13 @@ public:
     std::uint8_t xoffChar = 0x13;
 
     FtDriver& driver() { return m_driver; }
-    app::Prompter& prompter() { return m_prompter; }
-    app::Clock& clock() { return m_clock; }
+    base::Prompter& prompter() { return m_prompter; }
+    base::Clock& clock() { return m_clock; }
 
 private:
     FtDriver& m_driver;
-    app::Prompter& m_prompter;
-    app::Clock& m_clock;
+    base::Prompter& m_prompter;
+    base::Clock& m_clock;
 
     FtHandle m_handle = 0;
     std::uint32_t m_rxQueue = 0;

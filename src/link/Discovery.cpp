@@ -1,8 +1,8 @@
 #include "link/Discovery.h"
 
-#include "app/HexNumber.h"
-#include "compose/BusMessage.h"
-#include "link/DeviceConstants.h"
+#include "base/HexText.h"
+#include "bus/BusMessage.h"
+#include "bus/DeviceConstants.h"
 #include "link/HardwareSettings.h"
 #include "link/HostProtocol.h"
 
@@ -44,7 +44,7 @@ std::optional<std::string> OldFirmwareWarning(const FirmwareDate& date)
            "Je nutno provést update firmware";
 }
 
-std::optional<std::string> NewerFirmwareWarning(const FirmwareDate& date, const app::BuildDate& buildDate)
+std::optional<std::string> NewerFirmwareWarning(const FirmwareDate& date, const base::BuildDate& buildDate)
 {
     if (DateKey(date.day, date.month, 2000 + date.yearByte) <= DateKey(buildDate.day, buildDate.month, buildDate.year))
         return std::nullopt;
@@ -57,11 +57,11 @@ std::optional<std::uint32_t> ParseHexNumber(const std::string& text)
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string::npos)
         return std::nullopt;
-    return app::parseHexDigits(std::string_view(text).substr(first));
+    return base::parseHexDigits(std::string_view(text).substr(first));
 }
 
 Discovery::Discovery(ConfiguratorLink& link, DiscoveryView& view, HardwareSettings& settings)
-    : buildDate(app::parseBuildDate(app::kBuildDate)), m_link(link), m_view(view), m_settings(settings)
+    : buildDate(base::parseBuildDate(base::kBuildDate)), m_link(link), m_view(view), m_settings(settings)
 {
 }
 
@@ -87,7 +87,7 @@ void Discovery::ProhledatButtonClick()
 
     const int n = m_view.deviceCount();
     auto notFound = [this] {
-        m_link.prompter().message(app::PromptKind::Error, kNotFoundText, app::PromptButtons::Ok);
+        m_link.prompter().message(base::PromptKind::Error, kNotFoundText, base::PromptButtons::Ok);
     };
     if (n == 0) {
         m_view.setFirmwareLabel("Konfigurátor");
@@ -170,12 +170,12 @@ void Discovery::Connect(bool anyConfigurator)
     }
     // The walk may end right after a description that could not be read.
     m_link.ReportDriverErrors = true;
-    m_link.prompter().message(app::PromptKind::Error, kUnsupportedText, app::PromptButtons::Ok);
+    m_link.prompter().message(base::PromptKind::Error, kUnsupportedText, base::PromptButtons::Ok);
 }
 
 void Discovery::identifyConfigurator()
 {
-    app::Clock& clock = m_link.clock();
+    base::Clock& clock = m_link.clock();
     clock.sleepMs(50);
     Ping(m_link);
     clock.sleepMs(20);
@@ -201,9 +201,9 @@ void Discovery::identifyConfigurator()
     const FirmwareDate date{buffer[0], buffer[1], buffer[2]};
     m_view.setFirmwareLabel(FirmwareLabelText(date));
     if (auto warning = OldFirmwareWarning(date))
-        m_link.prompter().message(app::PromptKind::Warning, *warning, app::PromptButtons::Ok);
+        m_link.prompter().message(base::PromptKind::Warning, *warning, base::PromptButtons::Ok);
     if (auto warning = NewerFirmwareWarning(date, buildDate))
-        m_link.prompter().message(app::PromptKind::Warning, *warning, app::PromptButtons::Ok);
+        m_link.prompter().message(base::PromptKind::Warning, *warning, base::PromptButtons::Ok);
 
     if (m_view.listText() == kConfiguratorV2 && m_settings.InputSettingsMismatch()) {
         m_settings.AutoPresetFromLine();
@@ -215,7 +215,7 @@ void Discovery::identifyConfigurator()
     if (sendFailed(false))
         return;
     if (!WaitForResponse(m_link, rspAck, kDevIdConnectBudgetMs, buffer)) {
-        m_link.prompter().message(app::PromptKind::Error, kDevIdConnectText, app::PromptButtons::Abort);
+        m_link.prompter().message(base::PromptKind::Error, kDevIdConnectText, base::PromptButtons::Abort);
         return;
     }
     SendBytes(m_link, {pktPing, 2});
@@ -230,7 +230,7 @@ bool Discovery::sendFailed(bool showAlways)
     if (m_link.LastErrorText.empty())
         return false;
     if (showAlways || !m_link.ReportDriverErrors)
-        m_link.prompter().message(app::PromptKind::Error, m_link.LastErrorText, app::PromptButtons::Ok);
+        m_link.prompter().message(base::PromptKind::Error, m_link.LastErrorText, base::PromptButtons::Ok);
     return true;
 }
 
@@ -238,7 +238,7 @@ void Discovery::IDEditExit()
 {
     const auto number = ParseHexNumber(m_view.idEditText());
     if (!number || *number < 1 || *number > 254) {
-        m_view.setIdEditText(compose::hex2(static_cast<std::uint8_t>(DevID)));
+        m_view.setIdEditText(base::hex2(static_cast<std::uint8_t>(DevID)));
         return;
     }
     DevID = static_cast<int>(*number);
@@ -250,7 +250,7 @@ void Discovery::IDEditExit()
         return;
     PacketBuffer buffer{};
     if (!WaitForResponse(m_link, rspAck, kDevIdEditBudgetMs, buffer))
-        m_link.prompter().message(app::PromptKind::Error, kDevIdEditText, app::PromptButtons::Abort);
+        m_link.prompter().message(base::PromptKind::Error, kDevIdEditText, base::PromptButtons::Abort);
 }
 
 char Discovery::IDEditKeyPress(char key)
@@ -262,7 +262,7 @@ char Discovery::IDEditKeyPress(char key)
 
 void Discovery::RadioGroup1Click()
 {
-    const std::uint8_t mode = m_view.modeIndex() == 0 ? kDebugGuardByte : 0;
+    const std::uint8_t mode = m_view.modeIndex() == 0 ? bus::kDebugGuardByte : 0;
     const std::uint8_t packet[] = {pktMode, 3, mode};
     ClearLinkError(m_link);
     SendBytes(m_link, packet, 3);
@@ -271,7 +271,7 @@ void Discovery::RadioGroup1Click()
     m_link.clock().sleepMs(20);
     PacketBuffer buffer{};
     if (!WaitForResponse(m_link, rspAck, kModeBudgetMs, buffer))
-        m_link.prompter().message(app::PromptKind::Error, kModeText, app::PromptButtons::Abort);
+        m_link.prompter().message(base::PromptKind::Error, kModeText, base::PromptButtons::Abort);
 }
 
 void Discovery::MenuRychleHledatClick() { SendSearchCommand(m_link, 1, 255); }

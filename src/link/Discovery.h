@@ -1,5 +1,5 @@
 #pragma once
-#include "app/Startup.h"
+#include "base/Version.h"
 #include "link/ConfiguratorLink.h"
 #include "link/DiscoveryView.h"
 
@@ -38,7 +38,7 @@ std::string FirmwareLabelText(const FirmwareDate& date);
 // The warning for firmware older than 13.4.2018, or nothing.
 std::optional<std::string> OldFirmwareWarning(const FirmwareDate& date);
 // The warning for firmware later than the program's build date, or nothing.
-std::optional<std::string> NewerFirmwareWarning(const FirmwareDate& date, const app::BuildDate& buildDate);
+std::optional<std::string> NewerFirmwareWarning(const FirmwareDate& date, const base::BuildDate& buildDate);
 
 // "$" + text read as a whole number: hex digits only (leading spaces allowed), at most
 // 32 bits; nothing otherwise.
@@ -53,7 +53,7 @@ public:
     // The configurator's own bus address, 1..254.
     int DevID = kDefaultDevId;
     // The program's build date, the reference of the newer-firmware warning.
-    app::BuildDate buildDate;
+    base::BuildDate buildDate;
 
     // "Prohledat USB": lists the devices and connects to the right one.
     void ProhledatButtonClick();

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-namespace lumo::app {
+namespace lumo::base {
 class ModalDialog;
-}
+} // namespace lumo::base
 
 namespace lumo::link {
 
@@ -43,7 +43,7 @@ public:
 
     // The dialog window shown by MenuItem8Click and after connecting; it loads the
     // fields when shown and stores the user's edits back into them.
-    void setDialog(app::ModalDialog* dialog) { m_dialog = dialog; }
+    void setDialog(base::ModalDialog* dialog) { m_dialog = dialog; }
 
     InputSettingsFields fields;
 
@@ -73,7 +73,7 @@ private:
     void applyPreset(int index);
 
     ConfiguratorLink& m_link;
-    app::ModalDialog* m_dialog = nullptr;
+    base::ModalDialog* m_dialog = nullptr;
 };
 
 } // namespace lumo::link

@@ -1,5 +1,7 @@
 #include "link/HostProtocol.h"
 
+#include "base/HexText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -7,13 +9,6 @@
 namespace lumo::link {
 
 namespace {
-
-void hexByte(std::string& out, std::uint8_t v)
-{
-    static constexpr char digits[] = "0123456789ABCDEF";
-    out.push_back(digits[v >> 4]);
-    out.push_back(digits[v & 0x0F]);
-}
 
 // Wait times of the response payload reads (ms).
 constexpr std::int64_t kBusMessageBudgetMs = 200;
@@ -31,14 +26,14 @@ void waitForTransmitQueue(ConfiguratorLink& link)
 
 void showNotConnected(ConfiguratorLink& link)
 {
-    link.prompter().message(app::PromptKind::Error, kNotConnectedText, app::PromptButtons::Abort);
+    link.prompter().message(base::PromptKind::Error, kNotConnectedText, base::PromptButtons::Abort);
 }
 
 // The read loop shared by ReadWithin and ReadUpTo; returns the count, elapsed in ms.
 int timedRead(ConfiguratorLink& link, std::uint8_t* destination, int n, std::int64_t budgetMs,
               std::int64_t& elapsedMs)
 {
-    app::Clock& clock = link.clock();
+    base::Clock& clock = link.clock();
     const std::int64_t start = clock.tickMs();
     int total = 0;
     if (n > 0) {
@@ -206,11 +201,11 @@ int PrectiPrikaz(ConfiguratorLink& link, PacketBuffer& buffer)
         std::string text = kUnknownResponsePrefix;
         for (int i = 0; i <= got; ++i) {
             text.push_back(' ');
-            hexByte(text, local[static_cast<std::size_t>(i)]);
+            base::appendHex2(text, local[static_cast<std::size_t>(i)]);
         }
         if (text.size() > 255)
             text.resize(255);
-        link.prompter().message(app::PromptKind::Plain, text, app::PromptButtons::Ok);
+        link.prompter().message(base::PromptKind::Plain, text, base::PromptButtons::Ok);
         PurgeLink(link);
         break;
     }
@@ -220,7 +215,7 @@ int PrectiPrikaz(ConfiguratorLink& link, PacketBuffer& buffer)
 
 bool WaitForResponse(ConfiguratorLink& link, int code, std::int64_t budgetMs, PacketBuffer& buffer)
 {
-    app::Clock& clock = link.clock();
+    base::Clock& clock = link.clock();
     const std::int64_t start = clock.tickMs();
     while (clock.tickMs() - start < budgetMs) {
         int r = PrectiPrikaz(link, buffer);
@@ -268,7 +263,7 @@ bool ReadConfigData(ConfiguratorLink& link, std::uint8_t address, std::uint8_t c
         std::copy_n(answer.begin() + 3, count, destination);
         return true;
     }
-    link.prompter().message(app::PromptKind::Error, kReadDataErrorText, app::PromptButtons::Abort);
+    link.prompter().message(base::PromptKind::Error, kReadDataErrorText, base::PromptButtons::Abort);
     return false;
 }
 
@@ -283,7 +278,7 @@ bool ReadLineLevels(ConfiguratorLink& link, LineLevels& levels)
     SendPacket(link, MakePacket({pktLineLevels, 2}));
     PacketBuffer answer{};
     if (!WaitForResponse(link, rspLineLevels, kLineLevelsBudgetMs, answer)) {
-        link.prompter().message(app::PromptKind::Error, kLineReadErrorText, app::PromptButtons::Abort);
+        link.prompter().message(base::PromptKind::Error, kLineReadErrorText, base::PromptButtons::Abort);
         return false;
     }
     // byte / 256 x 5 V reference x 12 x 0.5 (input divider) = byte x 0.1171875 V.
@@ -317,7 +312,7 @@ bool SetComparatorAndDivider(ConfiguratorLink& link, double volts, std::uint8_t 
     PacketBuffer answer{};
     if (WaitForResponse(link, rspAck, kComparatorBudgetMs, answer))
         return true;
-    link.prompter().message(app::PromptKind::Error, kSettingErrorText, app::PromptButtons::Abort);
+    link.prompter().message(base::PromptKind::Error, kSettingErrorText, base::PromptButtons::Abort);
     return false;
 }
 

@@ -1,7 +1,8 @@
 #include "link/ReceiveLoop.h"
 
-#include "app/Clock.h"
-#include "compose/BusMessage.h"
+#include "base/Clock.h"
+#include "base/HexText.h"
+#include "bus/BusMessage.h"
 #include "link/Discovery.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ constexpr char kReadErrorText[] = "Chyba čtení";
 void appendHex(std::string& out, const std::uint8_t* bytes, int have, int index)
 {
     if (index < have)
-        out += compose::hex2(bytes[index]);
+        out += base::hex2(bytes[index]);
     else
         out += "??";
 }
@@ -39,7 +40,7 @@ void ReceiveLoop::PrijimatButtonClick()
     if (!LinkIsOpen(m_link))
         m_discovery.ProhledatButtonClick();
     if (!m_link.LastErrorText.empty()) {
-        m_link.prompter().message(app::PromptKind::Error, m_link.LastErrorText, app::PromptButtons::Ok);
+        m_link.prompter().message(base::PromptKind::Error, m_link.LastErrorText, base::PromptButtons::Ok);
         ClearLinkError(m_link);
         return;
     }
@@ -67,7 +68,7 @@ void ReceiveLoop::Timer1Timer()
     m_timer.setEnabled(false);
     // A tick that finds the link closed without an error has nothing to show.
     if (!m_link.LastErrorText.empty())
-        m_link.prompter().message(app::PromptKind::Error, m_link.LastErrorText, app::PromptButtons::Ok);
+        m_link.prompter().message(base::PromptKind::Error, m_link.LastErrorText, base::PromptButtons::Ok);
     if (LinkIsOpen(m_link))
         CloseLink(m_link);
     ClearLinkError(m_link);
@@ -86,7 +87,7 @@ void ReceiveLoop::ReceivePass()
             m_timer.setEnabled(false);
             if (LinkIsOpen(m_link)) {
                 CloseLink(m_link);
-                m_link.prompter().message(app::PromptKind::Error, kFtdiErrorText, app::PromptButtons::Abort);
+                m_link.prompter().message(base::PromptKind::Error, kFtdiErrorText, base::PromptButtons::Abort);
             }
             m_link.ReportDriverErrors = true;
             return;
@@ -148,7 +149,7 @@ void ReceiveLoop::ReceivePass()
         if (m_link.BytesWaiting() == 0) {
             const std::uint8_t poll[] = {pktPoll, 2};
             m_link.WriteBytes(poll, 2);
-            app::BusyWait(m_link.clock(), kPollWaitTicks);
+            base::BusyWait(m_link.clock(), kPollWaitTicks);
         }
         m_log.ScrollToEnd();
     } while (m_timer.enabled() && m_link.BytesWaiting() != 0);
@@ -167,7 +168,7 @@ void ReceiveLoop::handleBusMessage()
     if (header < kBusHeaderBytes) {
         m_log.AppendLogLine(kReadErrorText);
     } else {
-        const int rest = std::max(0, msg[compose::posDelka] - kBusHeaderBytes);
+        const int rest = std::max(0, msg[bus::posDelka] - kBusHeaderBytes);
         const std::int64_t left = std::max<std::int64_t>(0, kPayloadBudgetMs - (m_link.clock().tickMs() - start));
         const int got = ReadUpTo(m_link, msg + kBusHeaderBytes, rest, left);
         received += got;
@@ -177,7 +178,7 @@ void ReceiveLoop::handleBusMessage()
     if (received > 0)
         m_log.LogBusMessage(msg, static_cast<std::size_t>(received), m_link.HWDelta);
     m_link.HWDelta = -1;
-    if (received > 0 && msg[compose::posKind] == compose::kindWait)
+    if (received > 0 && msg[bus::posKind] == bus::kindWait)
         SendBytes(m_link, {pktWaitDone, 2});
 }
 
@@ -220,7 +221,7 @@ void ReceiveLoop::handleCollision()
         if (got > kCollisionFields) {
             m_line += " Data=";
             for (int i = kCollisionFields; i < got; ++i)
-                m_line += compose::hex2(b[i]);
+                m_line += base::hex2(b[i]);
         }
         m_log.AppendLogLine(m_line);
     }

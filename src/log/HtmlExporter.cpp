@@ -1,6 +1,6 @@
 #include "log/HtmlExporter.h"
 
-#include "app/FileError.h"
+#include "base/FileError.h"
 #include "log/LogDocument.h"
 
 #include <algorithm>
@@ -227,7 +227,7 @@ void HtmlExporter::saveToFile(const LogDocument& doc, const std::string& path)
 
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
-        throw app::FileError(path + ": " + std::strerror(errno));
+        throw base::FileError(path + ": " + std::strerror(errno));
     FileOut out(f);
     out.put(header);
     putFragment(out, doc);
@@ -236,7 +236,7 @@ void HtmlExporter::saveToFile(const LogDocument& doc, const std::string& path)
     if (std::fclose(f) != 0 && !err)
         err = errno ? errno : EIO;
     if (err)
-        throw app::FileError(path + ": " + std::strerror(err));
+        throw base::FileError(path + ": " + std::strerror(err));
 }
 
 std::string HtmlExporter::plainText(const LogDocument& doc)

@@ -32,7 +32,7 @@ public:
     // Only the HTML part, from <!--StartFragment--> to <!--EndFragment--> (what goes on
     // the clipboard as text/html; the platform adds the header where it needs one).
     static std::string exportFragment(const LogDocument& doc);
-    // Writes exportDocument to a file, replacing it. Throws app::FileError with the
+    // Writes exportDocument to a file, replacing it. Throws base::FileError with the
     // system's error text when the file cannot be created or written.
     static void saveToFile(const LogDocument& doc, const std::string& path);
     // All lines joined by '\n': the plain text that goes with the HTML on the clipboard.

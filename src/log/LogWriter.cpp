@@ -5,7 +5,7 @@
 
 namespace lumo::log {
 
-LogWriter::LogWriter(app::Clock& clock, const app::NameTables& tables) : m_renderer(clock, tables) {}
+LogWriter::LogWriter(base::Clock& clock, const base::NameTables& tables) : m_renderer(clock, tables) {}
 
 LineFlags LogWriter::lineFlags(std::string_view text, AppendMode mode) const
 {

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-namespace lumo::app {
+namespace lumo::base {
 class Clock;
 struct NameTables;
-} // namespace lumo::app
+} // namespace lumo::base
 
 namespace lumo::log {
 
@@ -32,7 +32,7 @@ constexpr LineFlags lfFiltered = 2; // the filtered view (Filtred)
 // state. The window and the CLI monitor both drive the traffic log through it.
 class LogWriter {
 public:
-    LogWriter(app::Clock& clock, const app::NameTables& tables);
+    LogWriter(base::Clock& clock, const base::NameTables& tables);
 
     void setLogSink(LogSink* sink) { m_log = sink; }
     void setFilteredSink(LogSink* sink) { m_filtered = sink; }

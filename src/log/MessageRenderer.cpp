@@ -1,8 +1,9 @@
 #include "log/MessageRenderer.h"
 
-#include "app/Clock.h"
-#include "app/NameTables.h"
-#include "compose/BusMessage.h"
+#include "base/Clock.h"
+#include "base/HexText.h"
+#include "base/NameTables.h"
+#include "bus/BusMessage.h"
 
 #include <algorithm>
 #include <charconv>
@@ -14,14 +15,9 @@ namespace lumo::log {
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr std::string_view kMissing = "??";
 
-void putHex(std::string& o, std::uint8_t v)
-{
-    o.push_back(kHexDigits[v >> 4]);
-    o.push_back(kHexDigits[v & 0x0F]);
-}
+void putHex(std::string& o, std::uint8_t v) { base::appendHex2(o, v); }
 
 void putDec(std::string& o, std::int64_t v)
 {
@@ -69,9 +65,9 @@ class Msg {
 public:
     Msg(const std::uint8_t* b, std::size_t count) : m_b(b), m_count(count)
     {
-        if (count > compose::posDelka) {
+        if (count > bus::posDelka) {
             m_hasDelka = true;
-            m_delka = b[compose::posDelka];
+            m_delka = b[bus::posDelka];
             m_end = std::min<std::size_t>(count, m_delka);
             m_dataEnd = std::min<std::size_t>(count, m_delka > 0 ? m_delka - 1 : 0);
         } else {
@@ -139,7 +135,7 @@ public:
             o += kMissing;
             return;
         }
-        const std::uint32_t bits = compose::readUnsigned(m_b + n, 4, compose::ByteOrder::LowFirst);
+        const std::uint32_t bits = bus::readUnsigned(m_b + n, 4, bus::ByteOrder::LowFirst);
         float f;
         std::memcpy(&f, &bits, sizeof f);
         putFloat(o, static_cast<double>(f));
@@ -268,7 +264,7 @@ void configBody(std::string& o, const Msg& m)
 }
 
 // ConfigAnswer 10: the name of the last table entry with the code, or "(XXXX) ".
-void devTypeNames(std::string& o, const Msg& m, const app::NameTables& tables)
+void devTypeNames(std::string& o, const Msg& m, const base::NameTables& tables)
 {
     if (!m.has(6) || !m.has(7)) {
         o += "(????";
@@ -292,7 +288,7 @@ void devTypeNames(std::string& o, const Msg& m, const app::NameTables& tables)
     }
 }
 
-void configAnswerBody(std::string& o, const Msg& m, const app::NameTables& tables)
+void configAnswerBody(std::string& o, const Msg& m, const base::NameTables& tables)
 {
     if (!m.has(5)) {
         o += " ?<0x";
@@ -473,7 +469,7 @@ void extendedParams(std::string& o, const Msg& m, std::string_view description)
     }
 }
 
-void extendedBody(std::string& o, const Msg& m, const app::NameTables& tables)
+void extendedBody(std::string& o, const Msg& m, const base::NameTables& tables)
 {
     const bool haveEid = m.has(5) && m.has(6);
     const std::size_t eid = haveEid ? m.raw(5) + 256u * m.raw(6) : 0;
@@ -513,13 +509,13 @@ void extendedBody(std::string& o, const Msg& m, const app::NameTables& tables)
 
 } // namespace
 
-void renderMessageLine(const std::uint8_t* bytes, std::size_t count, const app::NameTables& tables,
+void renderMessageLine(const std::uint8_t* bytes, std::size_t count, const base::NameTables& tables,
                        std::string& o)
 {
     const Msg m(bytes, count);
     const std::size_t start = o.size();
     if (count > 0) {
-        const compose::KindInfo* k = compose::FindKind(bytes[0]);
+        const bus::KindInfo* k = bus::FindKind(bytes[0]);
         o += k ? k->name : std::string_view("???");
     } else {
         o += "???";
@@ -534,22 +530,22 @@ void renderMessageLine(const std::uint8_t* bytes, std::size_t count, const app::
     m.header(o, 4);
 
     switch (count > 0 ? bytes[0] : 0) {
-    case compose::kindConfig: configBody(o, m); break;
-    case compose::kindAccept: o += " Type="; m.hex(o, 5); o += " Value="; m.hex(o, 6); o += ' '; break;
-    case compose::kindByte: o += " ByteID="; m.hex(o, 5); o += " Value="; m.hex(o, 6); o += ' '; break;
-    case compose::kindArray: o += " Delka="; m.hex(o, 5); o += " Data= "; m.bytesFrom(o, 6); break;
-    case compose::kindAnswer: answerBody(o, m); break;
-    case compose::kindConfigAnswer: configAnswerBody(o, m, tables); break;
-    case compose::kindWait: o += " Time="; m.dec(o, 5); o += "ms "; break;
-    case compose::kindDouble: o += " ID="; m.hex(o, 5); o += " Value="; m.floatAt(o, 6); o += ' '; break;
-    case compose::kindError:
+    case bus::kindConfig: configBody(o, m); break;
+    case bus::kindAccept: o += " Type="; m.hex(o, 5); o += " Value="; m.hex(o, 6); o += ' '; break;
+    case bus::kindByte: o += " ByteID="; m.hex(o, 5); o += " Value="; m.hex(o, 6); o += ' '; break;
+    case bus::kindArray: o += " Delka="; m.hex(o, 5); o += " Data= "; m.bytesFrom(o, 6); break;
+    case bus::kindAnswer: answerBody(o, m); break;
+    case bus::kindConfigAnswer: configAnswerBody(o, m, tables); break;
+    case bus::kindWait: o += " Time="; m.dec(o, 5); o += "ms "; break;
+    case bus::kindDouble: o += " ID="; m.hex(o, 5); o += " Value="; m.floatAt(o, 6); o += ' '; break;
+    case bus::kindError:
         if (m.delka() >= 7) {
             o += " Error=";
             m.bytesFrom(o, 5);
         }
         break;
-    case compose::kindLong: o += " ID="; m.hex(o, 5); o += " Value="; m.hexSeq(o, {9, 8, 7, 6}); o += ' '; break;
-    case compose::kindLine:
+    case bus::kindLong: o += " ID="; m.hex(o, 5); o += " Value="; m.hexSeq(o, {9, 8, 7, 6}); o += ' '; break;
+    case bus::kindLine:
         if (m.delka() >= 7) {
             o += " ID=";
             m.hex(o, 5);
@@ -559,8 +555,8 @@ void renderMessageLine(const std::uint8_t* bytes, std::size_t count, const app::
             o += ' ';
         }
         break;
-    case compose::kindExtended: extendedBody(o, m, tables); break;
-    case compose::kindText: o += " Value=\""; m.charsFrom(o, 5); o += "\" "; break;
+    case bus::kindExtended: extendedBody(o, m, tables); break;
+    case bus::kindText: o += " Value=\""; m.charsFrom(o, 5); o += "\" "; break;
     default: // Question, BufferFull, RepeatNA and unknown kinds
         o += ' ';
         m.bytesFrom(o, 5);
@@ -573,7 +569,7 @@ void renderMessageLine(const std::uint8_t* bytes, std::size_t count, const app::
     m.checkByte(o);
 }
 
-std::string renderMessageLine(const std::uint8_t* bytes, std::size_t count, const app::NameTables& tables)
+std::string renderMessageLine(const std::uint8_t* bytes, std::size_t count, const base::NameTables& tables)
 {
     std::string out;
     out.reserve(128);
@@ -583,7 +579,7 @@ std::string renderMessageLine(const std::uint8_t* bytes, std::size_t count, cons
 
 std::string formatTimeLine(std::int64_t nowLocalMs, std::int64_t lastLogTimeMs, std::int32_t hwDelta)
 {
-    const app::LocalTime t = app::splitLocalMs(nowLocalMs);
+    const base::LocalTime t = base::splitLocalMs(nowLocalMs);
     std::string o = "t=";
     putDec(o, t.day);
     o += '.';
@@ -611,7 +607,7 @@ std::string formatTimeLine(std::int64_t nowLocalMs, std::int64_t lastLogTimeMs, 
     return o;
 }
 
-MessageRenderer::MessageRenderer(app::Clock& clock, const app::NameTables& tables)
+MessageRenderer::MessageRenderer(base::Clock& clock, const base::NameTables& tables)
     : m_clock(clock), m_tables(tables), m_lastLogTime(clock.localTimeMs())
 {
 }
@@ -619,7 +615,7 @@ MessageRenderer::MessageRenderer(app::Clock& clock, const app::NameTables& table
 RenderedMessage MessageRenderer::render(const std::uint8_t* bytes, std::size_t count, std::int32_t hwDelta)
 {
     RenderedMessage r;
-    if (!m_showAccepts && count > 0 && bytes[0] == compose::kindAccept)
+    if (!m_showAccepts && count > 0 && bytes[0] == bus::kindAccept)
         return r;
     if (m_showTimes) {
         const std::int64_t now = m_clock.localTimeMs();

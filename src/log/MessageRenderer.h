@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-namespace lumo::app {
+namespace lumo::base {
 class Clock;
 struct NameTables;
-} // namespace lumo::app
+} // namespace lumo::base
 
 namespace lumo::log {
 
@@ -29,13 +29,13 @@ struct RenderedMessage {
 // length (Delka). Nothing outside both is read: a byte at or beyond Delka or beyond
 // count is shown as "??", and counted stretches (data bytes, texts, descriptions)
 // stop at the check byte or at the last byte received. Appends to out.
-void renderMessageLine(const std::uint8_t* bytes, std::size_t count, const app::NameTables& tables,
+void renderMessageLine(const std::uint8_t* bytes, std::size_t count, const base::NameTables& tables,
                        std::string& out);
-std::string renderMessageLine(const std::uint8_t* bytes, std::size_t count, const app::NameTables& tables);
+std::string renderMessageLine(const std::uint8_t* bytes, std::size_t count, const base::NameTables& tables);
 
 // "t=d.m. h:nn:ss.zzz SWDelta=n" (ms since lastLogTimeMs, absolute) when hwDelta is
 // -1 or 65535, else "t=d.m. h:nn:ss.zzz HWDelta=n". Times are local ms (see
-// app::splitLocalMs).
+// base::splitLocalMs).
 std::string formatTimeLine(std::int64_t nowLocalMs, std::int64_t lastLogTimeMs, std::int32_t hwDelta);
 
 // Turns received messages into log lines: the show condition ("Potvrzení"), the
@@ -43,7 +43,7 @@ std::string formatTimeLine(std::int64_t nowLocalMs, std::int64_t lastLogTimeMs, 
 class MessageRenderer {
 public:
     // LastLogTime starts at the clock's current local time.
-    MessageRenderer(app::Clock& clock, const app::NameTables& tables);
+    MessageRenderer(base::Clock& clock, const base::NameTables& tables);
 
     void setShowTimes(bool on) { m_showTimes = on; }     // "Časy"
     void setShowAccepts(bool on) { m_showAccepts = on; } // "Potvrzení"
@@ -59,8 +59,8 @@ public:
     std::int64_t lastLogTime() const { return m_lastLogTime; }
 
 private:
-    app::Clock& m_clock;
-    const app::NameTables& m_tables;
+    base::Clock& m_clock;
+    const base::NameTables& m_tables;
     bool m_showTimes = false;
     bool m_showAccepts = false;
     std::int64_t m_lastLogTime;

@@ -1,6 +1,6 @@
 // lumo-sim: the simulated configurator behind a pseudo-terminal. Prints the terminal's
 // path on the first line of its output and serves until interrupted.
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "sim/PtyServer.h"
 #include "sim/SimulatedConfigurator.h"
 
@@ -35,7 +35,7 @@ bool parseDate(const std::string& text, int& d, int& m, int& y)
 
 int main(int argc, char** argv)
 {
-    lumo::app::SystemClock clock;
+    lumo::base::SystemClock clock;
     lumo::sim::SimulatedConfigurator device(clock);
     device.setRecording(false);
     device.setTimeReports(true);

@@ -40,7 +40,7 @@ enum : std::uint8_t {
 constexpr double kVoltsPerLevelStep = 0.1171875;
 } // namespace
 
-SimulatedConfigurator::SimulatedConfigurator(app::Clock& clock, SimModel model) : m_clock(clock)
+SimulatedConfigurator::SimulatedConfigurator(base::Clock& clock, SimModel model) : m_clock(clock)
 {
     setModel(model);
     m_data[2] = 0x39;
@@ -88,7 +88,7 @@ void SimulatedConfigurator::setLineVoltage(double volts)
     setLineLevels(toByte(volts), toByte(volts / 2), 0);
 }
 
-bool SimulatedConfigurator::debugMode() const { return m_modeByte == link::kDebugGuardByte; }
+bool SimulatedConfigurator::debugMode() const { return m_modeByte == bus::kDebugGuardByte; }
 
 std::int64_t SimulatedConfigurator::nowUs()
 {
@@ -220,7 +220,7 @@ void SimulatedConfigurator::replug()
     m_present = true;
     ++m_plugEpoch;
     m_devId = 254;
-    m_modeByte = link::kDebugGuardByte;
+    m_modeByte = bus::kDebugGuardByte;
     m_hostLineFreeUs = m_deviceLineFreeUs = 0;
     m_lastForwardMs = -1;
 }

@@ -1,6 +1,6 @@
 #pragma once
-#include "app/Clock.h"
-#include "link/DeviceConstants.h"
+#include "base/Clock.h"
+#include "bus/DeviceConstants.h"
 #include "sim/VirtualBusDevice.h"
 
 #include <cstddef>
@@ -53,7 +53,7 @@ constexpr int kAnyPacket = -1;
 // brings the simulation up to the clock's present (advance()).
 class SimulatedConfigurator : private BusPort {
 public:
-    explicit SimulatedConfigurator(app::Clock& clock, SimModel model = SimModel::ConfiguratorV2);
+    explicit SimulatedConfigurator(base::Clock& clock, SimModel model = SimModel::ConfiguratorV2);
     ~SimulatedConfigurator() override;
 
     // ---- Identity and contents ---------------------------------------------------------
@@ -166,14 +166,14 @@ private:
     void sendPollAnswer(std::int64_t nowUs);
     void processBus(std::int64_t nowMs);
 
-    app::Clock& m_clock;
+    base::Clock& m_clock;
     SimModel m_model = SimModel::ConfiguratorV2;
     std::string m_description;
     std::uint8_t m_date[3] = {21, 4, 13};
     std::uint8_t m_data[256] = {};
     std::uint8_t m_lineLevels[3] = {102, 51, 0};
     std::uint8_t m_devId = 254;
-    std::uint8_t m_modeByte = link::kDebugGuardByte; // powers up forwarding everything
+    std::uint8_t m_modeByte = bus::kDebugGuardByte; // powers up forwarding everything
     bool m_timeReports = false;
     std::uint32_t m_baud = 0;
     std::int64_t m_pollTimeoutMs = 100;

@@ -13,7 +13,7 @@ namespace {
 constexpr FtHandle kSlotMask = 0xFF;
 } // namespace
 
-SimulatedDriver::SimulatedDriver(app::Clock& clock) : m_clock(clock) {}
+SimulatedDriver::SimulatedDriver(base::Clock& clock) : m_clock(clock) {}
 
 SimulatedDriver::~SimulatedDriver() = default;
 

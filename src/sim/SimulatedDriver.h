@@ -1,5 +1,5 @@
 #pragma once
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "link/FtDriver.h"
 #include "sim/SimulatedConfigurator.h"
 
@@ -16,7 +16,7 @@ namespace lumo::sim {
 // with status 4 and is no longer listed; a handle from before a replug stays dead.
 class SimulatedDriver final : public link::FtDriver {
 public:
-    explicit SimulatedDriver(app::Clock& clock);
+    explicit SimulatedDriver(base::Clock& clock);
     ~SimulatedDriver() override;
 
     // A new configurator (owned), listed after the ones before it. location 0: 0x1011,
@@ -96,7 +96,7 @@ private:
             m_calls.push_back(std::move(call));
     }
 
-    app::Clock& m_clock;
+    base::Clock& m_clock;
     std::vector<Slot> m_slots;
     std::vector<std::string> m_calls;
     std::vector<Failure> m_failures;

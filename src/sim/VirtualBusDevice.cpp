@@ -1,6 +1,6 @@
 #include "sim/VirtualBusDevice.h"
 
-#include "compose/BusMessage.h"
+#include "bus/BusMessage.h"
 
 #include <algorithm>
 
@@ -16,7 +16,7 @@ Bytes BuildBusMessage(std::uint8_t kind, std::uint8_t komu, std::uint8_t odkud, 
         m.push_back(b);
     for (std::size_t i = 0; i < paramCount; ++i)
         m.push_back(params[i]);
-    m.push_back(compose::MessageCheckSum(m.data(), m.size()));
+    m.push_back(bus::MessageCheckSum(m.data(), m.size()));
     return m;
 }
 
@@ -24,7 +24,7 @@ bool IsValidBusMessage(const Bytes& message)
 {
     if (message.size() < 6 || message.size() > 255 || message[3] != message.size())
         return false;
-    return compose::MessageCheckSum(message.data(), message.size() - 1) == message.back();
+    return bus::MessageCheckSum(message.data(), message.size() - 1) == message.back();
 }
 
 } // namespace lumo::sim

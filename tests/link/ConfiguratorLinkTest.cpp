@@ -41,8 +41,8 @@ TEST_F(SimLinkTest, WriteWithoutADeviceFailsWithInvalidHandle)
     EXPECT_EQ(link.LastTransferStatus, ftInvalidHandle);
     EXPECT_EQ(link.LastErrorText, "FT_Write - Invalid handle...");
     ASSERT_EQ(prompter.records.size(), 1u);
-    EXPECT_EQ(prompter.records[0].kind, app::PromptKind::Error);
-    EXPECT_EQ(prompter.records[0].buttons, app::PromptButtons::Ok);
+    EXPECT_EQ(prompter.records[0].kind, base::PromptKind::Error);
+    EXPECT_EQ(prompter.records[0].buttons, base::PromptButtons::Ok);
     EXPECT_EQ(prompter.records[0].text, "FT_Write - Invalid handle...");
 
     prompter.clear();

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "link/ConfiguratorLink.h"
 #include "link/Discovery.h"
 #include "link/DiscoveryView.h"
@@ -47,7 +47,7 @@ public:
     int scrolls = 0;
 };
 
-class NamedDialog final : public app::ModalDialog {
+class NamedDialog final : public base::ModalDialog {
 public:
     std::string dialogName() const override { return "TLumoKonfigurator2SetForm"; }
     int execModal() override { return 0; }
@@ -89,7 +89,7 @@ protected:
         }
     }
 
-    app::VirtualClock clock;
+    base::VirtualClock clock;
     ScriptedPrompter prompter;
     sim::SimulatedDriver driver{clock};
     link::ConfiguratorLink link{driver, prompter, clock};

@@ -1,8 +1,9 @@
-#include "app/Clock.h"
+#include "base/Clock.h"
+#include "link/CompositeDriver.h"
 #include "link/ConfiguratorLink.h"
 #include "link/D2xxDriver.h"
-#include "link/DriverBackend.h"
 #include "link/HostProtocol.h"
+#include "link/TtyDriver.h"
 #include "support/ScriptedPrompter.h"
 
 #include <gtest/gtest.h>
@@ -29,26 +30,11 @@ TEST(D2xxLoader, MissingLibraryOrFunctionIsReportedNotFatal)
     EXPECT_EQ(driver->libraryName(), LUMO_FAKE_D2XX);
 }
 
-TEST(D2xxLoader, BackendFallsBackToTheTtyDevicesAndSaysSo)
-{
-    app::VirtualClock clock;
-    BackendOptions options;
-    options.sysfsRoot = "";
-    options.ports = {"/dev/null=Port"};
-    options.d2xxLibraries = {"/nonexistent/libftd2xx.so"};
-    DriverBackend backend = SelectDriverBackend(options, clock);
-    EXPECT_EQ(backend.name, "tty");
-    EXPECT_NE(backend.notice.find("not loaded"), std::string::npos);
-    std::uint32_t count = 0;
-    EXPECT_EQ(backend.driver->listDeviceCount(count), ftOk);
-    EXPECT_EQ(count, 1u);
-}
-
 class D2xxLinkTest : public ::testing::Test {
 protected:
-    app::VirtualClock clock;
+    base::VirtualClock clock;
     test::ScriptedPrompter prompter;
-    DriverBackend backend;
+    CompositeDriver driver;
     std::unique_ptr<ConfiguratorLink> link;
     using Probe = unsigned long (*)(const char*);
     Probe probe = nullptr;
@@ -56,14 +42,12 @@ protected:
     void SetUp() override
     {
         // Both the tty port and the library's two devices, as one list.
-        BackendOptions options;
-        options.sysfsRoot = "";
-        options.ports = {"/nonexistent/tty=Port"};
-        options.d2xxLibraries = {LUMO_FAKE_D2XX};
-        backend = SelectDriverBackend(options, clock);
-        ASSERT_EQ(backend.name, "tty+d2xx");
-        EXPECT_EQ(backend.notice, "");
-        link = std::make_unique<ConfiguratorLink>(*backend.driver, prompter, clock);
+        driver.add(std::make_unique<TtyDriver>("", PortsFromOptions({"/nonexistent/tty=Port"}, ""), "/dev"));
+        std::string error;
+        auto d2xx = D2xxDriver::load({LUMO_FAKE_D2XX}, error);
+        ASSERT_NE(d2xx, nullptr) << error;
+        driver.add(std::move(d2xx));
+        link = std::make_unique<ConfiguratorLink>(driver, prompter, clock);
         void* lib = ::dlopen(LUMO_FAKE_D2XX, RTLD_NOW | RTLD_NOLOAD);
         ASSERT_NE(lib, nullptr);
         probe = reinterpret_cast<Probe>(::dlsym(lib, "FakeD2xx_Probe"));

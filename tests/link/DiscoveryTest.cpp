@@ -1,12 +1,12 @@
 #include "ConnectFixture.h"
 
-#include "link/DeviceConstants.h"
+#include "bus/DeviceConstants.h"
 
 namespace lumo::test {
 namespace {
 
-using app::PromptButtons;
-using app::PromptKind;
+using base::PromptButtons;
+using base::PromptKind;
 
 class DiscoveryTest : public ConnectFixture {};
 
@@ -34,7 +34,7 @@ TEST_F(DiscoveryTest, SingleConfiguratorIsFoundOpenedIdentifiedAndSetUp)
 
     // Ping, date, the v2 input check (settings byte, line), DevID, ping, mode.
     const std::vector<Bytes> expected = {
-        {0, 2}, {4, 2}, {20, 4, 2, 1}, {22, 2}, {5, 3, 254}, {0, 2}, {9, 3, link::kDebugGuardByte},
+        {0, 2}, {4, 2}, {20, 4, 2, 1}, {22, 2}, {5, 3, 254}, {0, 2}, {9, 3, bus::kDebugGuardByte},
     };
     EXPECT_EQ(device.hostPackets(), expected);
     EXPECT_EQ(device.devId(), 254);
@@ -214,7 +214,7 @@ TEST_F(DiscoveryTest, FailuresWhileConnecting)
         for (std::size_t i = 0; i < c.buttons.size() && i < prompter.records.size(); ++i)
             EXPECT_EQ(prompter.records[i].buttons, c.buttons[i]);
         EXPECT_EQ(sent(device, {5, 3, 254}), c.devIdSent);
-        EXPECT_EQ(sent(device, {9, 3, link::kDebugGuardByte}), c.modeSent);
+        EXPECT_EQ(sent(device, {9, 3, bus::kDebugGuardByte}), c.modeSent);
         EXPECT_EQ(link::LinkIsOpen(link), c.open);
     }
     // A failed count is silent; its text waits for the caller.
@@ -232,7 +232,7 @@ TEST_F(DiscoveryTest, ConfigModeIsNotSentAtConnect)
     view.mode = 1;
     discovery.ProhledatButtonClick();
     EXPECT_FALSE(sent(device, {9, 3, 0}));
-    EXPECT_FALSE(sent(device, {9, 3, link::kDebugGuardByte}));
+    EXPECT_FALSE(sent(device, {9, 3, bus::kDebugGuardByte}));
     EXPECT_TRUE(sent(device, {5, 3, 254}));
 }
 
@@ -322,7 +322,7 @@ TEST_F(DiscoveryTest, ModeAndQuickSearchPackets)
     view.mode = 0;
     discovery.RadioGroup1Click();
     discovery.MenuRychleHledatClick();
-    const std::vector<Bytes> expected = {{9, 3, 0}, {9, 3, link::kDebugGuardByte}, {25, 4, 1, 255}};
+    const std::vector<Bytes> expected = {{9, 3, 0}, {9, 3, bus::kDebugGuardByte}, {25, 4, 1, 255}};
     EXPECT_EQ(device.hostPackets(), expected);
     EXPECT_TRUE(prompter.records.empty());
 

@@ -3,7 +3,7 @@
 namespace lumo::test {
 namespace {
 
-using app::PromptButtons;
+using base::PromptButtons;
 
 class HardwareSettingsTest : public ConnectFixture {
 protected:

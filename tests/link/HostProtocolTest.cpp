@@ -129,7 +129,7 @@ TEST_F(HostProtocolTest, UnknownResponseShowsItsBytesAndPurgesBothQueues)
         PacketBuffer buffer{};
         EXPECT_EQ(PrectiPrikaz(link, buffer), c.in[0]);
         ASSERT_EQ(prompter.records.size(), 1u);
-        EXPECT_EQ(prompter.records[0].kind, app::PromptKind::Plain);
+        EXPECT_EQ(prompter.records[0].kind, base::PromptKind::Plain);
         EXPECT_EQ(prompter.records[0].text, std::string(kUnknownResponsePrefix) + c.shown);
         const auto calls = callsWithout("read");
         ASSERT_GE(calls.size(), 2u);
@@ -253,7 +253,7 @@ TEST_F(HostProtocolTest, ReadConfigDataChecksTheEchoedAddress)
     EXPECT_FALSE(ReadConfigData(link, 2, 1, &x));
     ASSERT_EQ(prompter.records.size(), 1u);
     EXPECT_EQ(prompter.records[0].text, kReadDataErrorText);
-    EXPECT_EQ(prompter.records[0].buttons, app::PromptButtons::Abort);
+    EXPECT_EQ(prompter.records[0].buttons, base::PromptButtons::Abort);
 
     // No answer: false without a box.
     prompter.clear();

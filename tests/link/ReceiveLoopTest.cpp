@@ -3,7 +3,7 @@
 namespace lumo::test {
 namespace {
 
-using app::PromptButtons;
+using base::PromptButtons;
 using Lines = std::vector<std::string>;
 
 class ReceiveLoopTest : public ConnectFixture {

@@ -21,7 +21,7 @@ TEST(ReceiveOverPty, ScanReceiveAndMonitorThroughTheTtyBackend)
     std::string path;
     ASSERT_TRUE(process.start(path));
 
-    app::SystemClock clock;
+    base::SystemClock clock;
     link::TtyDriver driver("", link::PortsFromOptions({path}));
     ScriptedPrompter prompter;
     link::ConfiguratorLink configurator(driver, prompter, clock);

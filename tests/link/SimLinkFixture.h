@@ -1,5 +1,5 @@
 #pragma once
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "link/ConfiguratorLink.h"
 #include "link/HostProtocol.h"
 #include "sim/SimulatedDriver.h"
@@ -15,7 +15,7 @@ namespace lumo::test {
 // A link over the simulated driver with one configurator, on a virtual clock.
 class SimLinkTest : public ::testing::Test {
 protected:
-    app::VirtualClock clock;
+    base::VirtualClock clock;
     sim::SimulatedDriver driver{clock};
     sim::SimulatedConfigurator& dev = driver.addDevice();
     ScriptedPrompter prompter;

@@ -1,4 +1,4 @@
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "link/ConfiguratorLink.h"
 #include "link/HostProtocol.h"
 #include "link/TtyDriver.h"
@@ -130,7 +130,7 @@ protected:
 
 TEST_F(TtyPtyTest, ProfilesReadBackFromTheTerminal)
 {
-    app::VirtualClock clock;
+    base::VirtualClock clock;
     test::ScriptedPrompter prompter;
     ConfiguratorLink link(*driver, prompter, clock);
     ASSERT_EQ(link.GetFTDeviceCount(), ftOk);
@@ -276,7 +276,7 @@ TEST_F(TtyPtyTest, LatencyThroughSysfsWhenTheFileIsThere)
 // simulated configurator on the other.
 TEST(TtyEndToEnd, RequestsThroughAPseudoTerminal)
 {
-    app::SystemClock clock;
+    base::SystemClock clock;
     sim::SimulatedConfigurator device(clock);
     device.setLineLevels(100, 50, 60);
     sim::PtyServer server(device);

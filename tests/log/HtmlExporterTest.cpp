@@ -1,4 +1,4 @@
-#include "app/FileError.h"
+#include "base/FileError.h"
 #include "log/HtmlExporter.h"
 #include "log/LogDocument.h"
 
@@ -101,5 +101,5 @@ TEST(HtmlExporter, SavesTheSameBytesAndReportsFailures)
     EXPECT_EQ(ss.str(), HtmlExporter::exportDocument(d));
     std::filesystem::remove_all(dir);
 
-    EXPECT_THROW(HtmlExporter::saveToFile(d, (dir / "missing" / "log.html").string()), app::FileError);
+    EXPECT_THROW(HtmlExporter::saveToFile(d, (dir / "missing" / "log.html").string()), base::FileError);
 }

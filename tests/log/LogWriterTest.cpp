@@ -1,6 +1,6 @@
-#include "app/Clock.h"
-#include "app/NameTables.h"
-#include "log/HexText.h"
+#include "base/Clock.h"
+#include "base/HexText.h"
+#include "base/NameTables.h"
 #include "log/LogDocument.h"
 #include "log/LogWriter.h"
 #include "log/TerminalLogSink.h"
@@ -15,8 +15,8 @@ using namespace lumo::log;
 namespace {
 
 struct Fixture {
-    app::VirtualClock clock;
-    app::NameTables tables;
+    base::VirtualClock clock;
+    base::NameTables tables;
     LogDocument log, filtered;
     LogWriter writer{clock, tables};
     Fixture()
@@ -26,7 +26,7 @@ struct Fixture {
     }
     void message(const char* hex)
     {
-        const auto b = parseHexBytes(hex).value();
+        const auto b = base::parseHexBytes(hex).value();
         writer.LogBusMessage(b.data(), b.size(), kNoHwDelta);
     }
 };
@@ -137,14 +137,3 @@ TEST(TerminalLogSink, ColoursOrPlainText)
     EXPECT_TRUE(coloured.str().ends_with("\x1b[1;32mCRC=5A \x1b[0m\n"));
 }
 
-TEST(HexText, ParsesCopiedMessages)
-{
-    using B = std::vector<std::uint8_t>;
-    EXPECT_EQ(parseHexBytes("01 FE 0b"), (B{0x01, 0xFE, 0x0B}));
-    EXPECT_EQ(parseHexBytes("01FE0B,7:f"), (B{0x01, 0xFE, 0x0B, 0x07, 0x0F}));
-    EXPECT_FALSE(parseHexBytes("01F"));
-    EXPECT_FALSE(parseHexBytes("0x01"));
-    EXPECT_FALSE(parseHexBytes("  "));
-    EXPECT_TRUE(isSingleHexByte("fe"));
-    EXPECT_FALSE(isSingleHexByte("0FE"));
-}

@@ -1,6 +1,6 @@
-#include "app/Clock.h"
-#include "app/NameTables.h"
-#include "log/HexText.h"
+#include "base/Clock.h"
+#include "base/HexText.h"
+#include "base/NameTables.h"
 #include "log/MessageRenderer.h"
 
 #include <gtest/gtest.h>
@@ -15,14 +15,14 @@ namespace {
 
 std::vector<std::uint8_t> hex(const char* text)
 {
-    auto b = log::parseHexBytes(text);
+    auto b = base::parseHexBytes(text);
     EXPECT_TRUE(b.has_value() || !*text) << text;
     return b.value_or(std::vector<std::uint8_t>{});
 }
 
 // Renders into a buffer of exactly the message's size, so that a read past the end is
 // a read past the allocation.
-std::string render(const char* text, const app::NameTables& tables = {})
+std::string render(const char* text, const base::NameTables& tables = {})
 {
     const auto b = hex(text);
     auto exact = std::make_unique<std::uint8_t[]>(b.size() ? b.size() : 1);
@@ -30,9 +30,9 @@ std::string render(const char* text, const app::NameTables& tables = {})
     return renderMessageLine(exact.get(), b.size(), tables);
 }
 
-app::NameTables sampleTables()
+base::NameTables sampleTables()
 {
-    app::NameTables t;
+    base::NameTables t;
     t.devTypes = {{0x0201, "Alpha"}, {0x0010, "Termostat"}, {0x0201, "Beta"}};
     const std::vector<std::pair<std::uint8_t, std::string>> ext = {
         {0, "nic"},                                  // 0: never used by name
@@ -56,7 +56,7 @@ struct Case {
     const char* line;
 };
 
-void checkAll(const std::vector<Case>& cases, const app::NameTables& tables = {})
+void checkAll(const std::vector<Case>& cases, const base::NameTables& tables = {})
 {
     for (const auto& c : cases)
         EXPECT_EQ(render(c.hex, tables), c.line) << c.hex;
@@ -265,9 +265,9 @@ TEST(MessageRenderer, TimeLines)
 
 TEST(MessageRenderer, ShowConditionAndLastLogTime)
 {
-    app::VirtualClock clock;
+    base::VirtualClock clock;
     clock.setLocalBaseMs(1'000'000);
-    const app::NameTables tables;
+    const base::NameTables tables;
     log::MessageRenderer r(clock, tables);
     const auto accept = hex("02 FE 01 08 00 05 06 AA");
     const auto wait = hex("0A FE 01 07 00 C8 5A");

@@ -1,4 +1,4 @@
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "link/ConfiguratorLink.h"
 #include "link/HostProtocol.h"
 #include "link/TtyDriver.h"
@@ -23,7 +23,7 @@ TEST(LumoSim, AnswersPingOverItsPseudoTerminal)
     std::string path;
     ASSERT_TRUE(sim.start(path, {"--no-devices"}));
 
-    app::SystemClock clock;
+    base::SystemClock clock;
     link::TtyDriver driver("", link::PortsFromOptions({path}));
     test::ScriptedPrompter prompter;
     link::ConfiguratorLink l(driver, prompter, clock);

@@ -1,6 +1,6 @@
-#include "app/Clock.h"
-#include "app/NameTables.h"
-#include "link/DeviceConstants.h"
+#include "base/Clock.h"
+#include "base/NameTables.h"
+#include "bus/DeviceConstants.h"
 #include "log/MessageRenderer.h"
 #include "sim/SimulatedConfigurator.h"
 #include "sim/VirtualDevices.h"
@@ -19,7 +19,7 @@ namespace {
 // The configurator seen from the cable, on a virtual clock.
 class SimTest : public ::testing::Test {
 protected:
-    app::VirtualClock clock;
+    base::VirtualClock clock;
     SimulatedConfigurator dev{clock};
 
     Bytes exchange(const Bytes& packet)
@@ -156,7 +156,7 @@ TEST_F(SimTest, ConfigModeForwardsOnlyTrafficForItsOwnAddress)
     dev.pushBusMessage(other);
     dev.pushBusMessage(mine);
     EXPECT_EQ(readAll(), response5(mine));
-    exchange({9, 3, link::kDebugGuardByte});
+    exchange({9, 3, bus::kDebugGuardByte});
     EXPECT_TRUE(dev.debugMode());
 }
 
@@ -264,7 +264,7 @@ TEST_F(SimTest, UnplugLosesEverythingAndReplugResets)
 
 // Polls out everything the bus produced until `ms` from now, [8, 2] every millisecond;
 // with atMs, the time each message was read.
-std::vector<Bytes> pollFor(app::VirtualClock& clock, SimulatedConfigurator& dev, std::int64_t ms,
+std::vector<Bytes> pollFor(base::VirtualClock& clock, SimulatedConfigurator& dev, std::int64_t ms,
                            std::vector<std::int64_t>* atMs = nullptr)
 {
     std::vector<Bytes> out;
@@ -325,7 +325,7 @@ TEST_F(BusDeviceTest, ConfigDeviceAnswersConfigCommands)
         {{20}, {21, 2, 23, 6, 15}},                                // cfgGetVersion -> cfgVersion
         {{3, 0x10, 0x00, 2, 0xAA, 0xBB}, {7}},                     // cfgWriteEE -> cfgOK
         {{4, 0x10, 0x00, 3}, {8, 0x10, 0x00, 3, 0xAA, 0xBB, 0x81}}, // cfgReadEE -> cfgData
-        {{1, link::kConfigMagic1, link::kConfigMagic2}, {7}},      // cfgInitConfig -> cfgOK
+        {{1, bus::kConfigMagic1, bus::kConfigMagic2}, {7}},      // cfgInitConfig -> cfgOK
         {{1, 0, 0}, {0}},                                          // wrong magic -> cfgFailed
         {{40, 1, 2, 3}, {255}},                                    // -> cfgNotSupported
     };
@@ -392,12 +392,12 @@ class StandardDevicesTest : public BusDeviceTest {
 protected:
     void SetUp() override
     {
-        tables = app::LoadNameTables({std::filesystem::path(LUMO_SOURCE_DIR) / "data"});
+        tables = base::LoadNameTables({std::filesystem::path(LUMO_SOURCE_DIR) / "data"});
         ASSERT_FALSE(tables.devTypes.empty());
         ASSERT_GT(tables.extendedTypes.size(), 10u);
     }
     std::string render(const Bytes& m) { return log::renderMessageLine(m.data(), m.size(), tables); }
-    app::NameTables tables;
+    base::NameTables tables;
 };
 
 TEST_F(StandardDevicesTest, VariedTrafficWithinASecond)
@@ -478,7 +478,7 @@ TEST_F(StandardDevicesTest, AMinuteOfEveryKindWithNamesFromTheSampleTables)
     }
 
     // The same again in a new installation: nothing depends on anything but the seeds.
-    app::VirtualClock otherClock;
+    base::VirtualClock otherClock;
     SimulatedConfigurator other(otherClock);
     other.addStandardDevices();
     EXPECT_EQ(pollFor(otherClock, other, 60'000), traffic);

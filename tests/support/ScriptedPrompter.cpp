@@ -2,12 +2,12 @@
 
 namespace lumo::test {
 
-app::PromptAnswer ScriptedPrompter::message(app::PromptKind kind, const std::string& text,
-                                            app::PromptButtons buttons)
+base::PromptAnswer ScriptedPrompter::message(base::PromptKind kind, const std::string& text,
+                                            base::PromptButtons buttons)
 {
     records.push_back({"message", kind, buttons, text});
     if (answers.empty())
-        return buttons == app::PromptButtons::Abort ? app::PromptAnswer::Abort : app::PromptAnswer::Ok;
+        return buttons == base::PromptButtons::Abort ? base::PromptAnswer::Abort : base::PromptAnswer::Ok;
     auto a = answers.front();
     answers.pop_front();
     return a;
@@ -16,7 +16,7 @@ app::PromptAnswer ScriptedPrompter::message(app::PromptKind kind, const std::str
 std::optional<std::string> ScriptedPrompter::input(const std::string&, const std::string& prompt,
                                                    const std::string&)
 {
-    records.push_back({"input", app::PromptKind::Plain, app::PromptButtons::OkCancel, prompt});
+    records.push_back({"input", base::PromptKind::Plain, base::PromptButtons::OkCancel, prompt});
     if (inputs.empty())
         return std::nullopt;
     auto v = inputs.front();
@@ -24,9 +24,9 @@ std::optional<std::string> ScriptedPrompter::input(const std::string&, const std
     return v;
 }
 
-std::optional<std::string> ScriptedPrompter::openFile(const app::FileDialogSpec& request)
+std::optional<std::string> ScriptedPrompter::openFile(const base::FileDialogSpec& request)
 {
-    records.push_back({"open", app::PromptKind::Plain, app::PromptButtons::OkCancel, request.filter});
+    records.push_back({"open", base::PromptKind::Plain, base::PromptButtons::OkCancel, request.filter});
     if (files.empty())
         return std::nullopt;
     auto v = files.front();
@@ -34,21 +34,21 @@ std::optional<std::string> ScriptedPrompter::openFile(const app::FileDialogSpec&
     return v;
 }
 
-std::optional<std::string> ScriptedPrompter::saveFile(const app::FileDialogSpec& request)
+std::optional<std::string> ScriptedPrompter::saveFile(const base::FileDialogSpec& request)
 {
-    records.push_back({"save", app::PromptKind::Plain, app::PromptButtons::OkCancel, request.filter});
+    records.push_back({"save", base::PromptKind::Plain, base::PromptButtons::OkCancel, request.filter});
     if (files.empty())
         return std::nullopt;
     auto v = files.front();
     files.pop_front();
     if (v)
-        v = app::withDefaultExtension(*v, request.defaultExtension);
+        v = base::withDefaultExtension(*v, request.defaultExtension);
     return v;
 }
 
-int ScriptedPrompter::showModal(app::ModalDialog& dialog)
+int ScriptedPrompter::showModal(base::ModalDialog& dialog)
 {
-    records.push_back({"modal", app::PromptKind::Plain, app::PromptButtons::OkCancel, dialog.dialogName()});
+    records.push_back({"modal", base::PromptKind::Plain, base::PromptButtons::OkCancel, dialog.dialogName()});
     if (runModals)
         return dialog.execModal();
     if (modalResults.empty())

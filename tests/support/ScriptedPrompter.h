@@ -1,5 +1,5 @@
 #pragma once
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 
 #include <deque>
 #include <string>
@@ -9,25 +9,25 @@ namespace lumo::test {
 
 // Prompter for tests: records every prompt and answers from queues. An empty queue
 // answers Ok for messages, cancel (nothing) for inputs and files, 0 for dialogs.
-class ScriptedPrompter : public app::Prompter {
+class ScriptedPrompter : public base::Prompter {
 public:
     struct Record {
         std::string what; // "message", "input", "open", "save", "modal"
-        app::PromptKind kind = app::PromptKind::Plain;
-        app::PromptButtons buttons = app::PromptButtons::Ok;
+        base::PromptKind kind = base::PromptKind::Plain;
+        base::PromptButtons buttons = base::PromptButtons::Ok;
         std::string text; // message text, input prompt, dialog filter or dialog name
     };
 
-    app::PromptAnswer message(app::PromptKind kind, const std::string& text,
-                              app::PromptButtons buttons) override;
+    base::PromptAnswer message(base::PromptKind kind, const std::string& text,
+                              base::PromptButtons buttons) override;
     std::optional<std::string> input(const std::string& caption, const std::string& prompt,
                                      const std::string& value) override;
-    std::optional<std::string> openFile(const app::FileDialogSpec& request) override;
-    std::optional<std::string> saveFile(const app::FileDialogSpec& request) override;
-    int showModal(app::ModalDialog& dialog) override;
+    std::optional<std::string> openFile(const base::FileDialogSpec& request) override;
+    std::optional<std::string> saveFile(const base::FileDialogSpec& request) override;
+    int showModal(base::ModalDialog& dialog) override;
 
     std::vector<Record> records;
-    std::deque<app::PromptAnswer> answers;
+    std::deque<base::PromptAnswer> answers;
     std::deque<std::optional<std::string>> inputs;
     std::deque<std::optional<std::string>> files;
     std::deque<int> modalResults;

@@ -12,13 +12,13 @@ namespace lumo::app {
 namespace {
 QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-QMessageBox::Icon iconOf(PromptKind kind)
+QMessageBox::Icon iconOf(base::PromptKind kind)
 {
     switch (kind) {
-    case PromptKind::Error: return QMessageBox::Critical;
-    case PromptKind::Warning: return QMessageBox::Warning;
-    case PromptKind::Information: return QMessageBox::Information;
-    case PromptKind::Plain: break;
+    case base::PromptKind::Error: return QMessageBox::Critical;
+    case base::PromptKind::Warning: return QMessageBox::Warning;
+    case base::PromptKind::Information: return QMessageBox::Information;
+    case base::PromptKind::Plain: break;
     }
     return QMessageBox::NoIcon;
 }
@@ -54,15 +54,15 @@ QWidget* QtPrompter::dialogParent() const
     return m_parent;
 }
 
-PromptAnswer QtPrompter::message(PromptKind kind, const std::string& text, PromptButtons buttons)
+base::PromptAnswer QtPrompter::message(base::PromptKind kind, const std::string& text, base::PromptButtons buttons)
 {
     QMessageBox::StandardButtons set = QMessageBox::Ok;
     QMessageBox::StandardButton def = QMessageBox::Ok;
     switch (buttons) {
-    case PromptButtons::Ok: break;
-    case PromptButtons::Abort: set = def = QMessageBox::Abort; break;
-    case PromptButtons::OkCancel: set = QMessageBox::Ok | QMessageBox::Cancel; break;
-    case PromptButtons::YesNo:
+    case base::PromptButtons::Ok: break;
+    case base::PromptButtons::Abort: set = def = QMessageBox::Abort; break;
+    case base::PromptButtons::OkCancel: set = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case base::PromptButtons::YesNo:
         set = QMessageBox::Yes | QMessageBox::No;
         def = QMessageBox::Yes;
         break;
@@ -70,20 +70,20 @@ PromptAnswer QtPrompter::message(PromptKind kind, const std::string& text, Promp
     QMessageBox box(iconOf(kind), QString::fromUtf8(kApplicationTitle), fromUtf8(text), set, dialogParent());
     box.setDefaultButton(def);
     switch (box.exec()) {
-    case QMessageBox::Ok: return PromptAnswer::Ok;
-    case QMessageBox::Abort: return PromptAnswer::Abort;
-    case QMessageBox::Yes: return PromptAnswer::Yes;
-    case QMessageBox::No: return PromptAnswer::No;
+    case QMessageBox::Ok: return base::PromptAnswer::Ok;
+    case QMessageBox::Abort: return base::PromptAnswer::Abort;
+    case QMessageBox::Yes: return base::PromptAnswer::Yes;
+    case QMessageBox::No: return base::PromptAnswer::No;
     default: break;
     }
     // Closed without a button: the box's way of saying no.
     switch (buttons) {
-    case PromptButtons::Ok: return PromptAnswer::Ok;
-    case PromptButtons::Abort: return PromptAnswer::Abort;
-    case PromptButtons::OkCancel: return PromptAnswer::Cancel;
-    case PromptButtons::YesNo: return PromptAnswer::No;
+    case base::PromptButtons::Ok: return base::PromptAnswer::Ok;
+    case base::PromptButtons::Abort: return base::PromptAnswer::Abort;
+    case base::PromptButtons::OkCancel: return base::PromptAnswer::Cancel;
+    case base::PromptButtons::YesNo: return base::PromptAnswer::No;
     }
-    return PromptAnswer::Cancel;
+    return base::PromptAnswer::Cancel;
 }
 
 std::optional<std::string> QtPrompter::input(const std::string& caption, const std::string& prompt,
@@ -100,7 +100,7 @@ std::optional<std::string> QtPrompter::input(const std::string& caption, const s
 }
 
 namespace {
-std::optional<std::string> runFileDialog(QWidget* parent, const FileDialogSpec& request, bool save)
+std::optional<std::string> runFileDialog(QWidget* parent, const base::FileDialogSpec& request, bool save)
 {
     QFileDialog dialog(parent, fromUtf8(request.title));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -119,20 +119,20 @@ std::optional<std::string> runFileDialog(QWidget* parent, const FileDialogSpec& 
         dialog.selectFile(fromUtf8(request.initialName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return withDefaultExtension(dialog.selectedFiles().constFirst().toStdString(), request.defaultExtension);
+    return base::withDefaultExtension(dialog.selectedFiles().constFirst().toStdString(), request.defaultExtension);
 }
 } // namespace
 
-std::optional<std::string> QtPrompter::openFile(const FileDialogSpec& request)
+std::optional<std::string> QtPrompter::openFile(const base::FileDialogSpec& request)
 {
     return runFileDialog(dialogParent(), request, false);
 }
 
-std::optional<std::string> QtPrompter::saveFile(const FileDialogSpec& request)
+std::optional<std::string> QtPrompter::saveFile(const base::FileDialogSpec& request)
 {
     return runFileDialog(dialogParent(), request, true);
 }
 
-int QtPrompter::showModal(ModalDialog& dialog) { return dialog.execModal(); }
+int QtPrompter::showModal(base::ModalDialog& dialog) { return dialog.execModal(); }
 
 } // namespace lumo::app

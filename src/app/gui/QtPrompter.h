@@ -1,5 +1,5 @@
 #pragma once
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 
 #include <QStringList>
 
@@ -9,16 +9,16 @@ namespace lumo::app {
 
 // The program's prompts as real Qt boxes and dialogs. Boxes open over the active
 // window, or over the parent given here when no window is active.
-class QtPrompter final : public Prompter {
+class QtPrompter final : public base::Prompter {
 public:
     explicit QtPrompter(QWidget* parent = nullptr) : m_parent(parent) {}
 
-    PromptAnswer message(PromptKind kind, const std::string& text, PromptButtons buttons) override;
+    base::PromptAnswer message(base::PromptKind kind, const std::string& text, base::PromptButtons buttons) override;
     std::optional<std::string> input(const std::string& caption, const std::string& prompt,
                                      const std::string& value) override;
-    std::optional<std::string> openFile(const FileDialogSpec& request) override;
-    std::optional<std::string> saveFile(const FileDialogSpec& request) override;
-    int showModal(ModalDialog& dialog) override;
+    std::optional<std::string> openFile(const base::FileDialogSpec& request) override;
+    std::optional<std::string> saveFile(const base::FileDialogSpec& request) override;
+    int showModal(base::ModalDialog& dialog) override;
 
 private:
     QWidget* dialogParent() const;

@@ -1,10 +1,10 @@
 #include "app/gui/StartupSequence.h"
 
-#include "app/Clock.h"
 #include "app/Startup.h"
 #include "app/gui/QtPrompter.h"
 #include "app/gui/TMainForm.h"
 #include "app/gui/TesterApplication.h"
+#include "base/Clock.h"
 #include "compose/gui/TSelectForm.h"
 #include "firmware/gui/TProgressForm.h"
 #include "link/gui/TLumoKonfigurator2SetForm.h"
@@ -161,7 +161,7 @@ std::vector<std::filesystem::path> nameTableSearchDirs()
     return dirs;
 }
 
-std::unique_ptr<TMainForm> createWindows(Prompter& prompter, Clock& clock,
+std::unique_ptr<TMainForm> createWindows(base::Prompter& prompter, base::Clock& clock,
                                          std::vector<std::filesystem::path> nameTableDirs)
 {
     auto mainForm = std::make_unique<TMainForm>(prompter, clock, std::move(nameTableDirs));
@@ -182,7 +182,7 @@ tools::TEncryptForm* createCipherWindow(TMainForm& mainForm)
     return windows.encryptForm;
 }
 
-std::unique_ptr<TMainForm> startWindows(Prompter& prompter, Clock& clock,
+std::unique_ptr<TMainForm> startWindows(base::Prompter& prompter, base::Clock& clock,
                                         std::vector<std::filesystem::path> nameTableDirs,
                                         const std::vector<std::string>& args)
 {
@@ -196,7 +196,7 @@ int runTester(int argc, char** argv)
 {
     QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
     TesterApplication app(argc, argv);
-    SystemClock clock;
+    base::SystemClock clock;
     QtPrompter prompter;
     app.setPrompter(&prompter);
 

@@ -10,10 +10,13 @@ namespace lumo::tools {
 class TEncryptForm;
 }
 
-namespace lumo::app {
-
+namespace lumo::base {
 class Clock;
 class Prompter;
+} // namespace lumo::base
+
+namespace lumo::app {
+
 class TMainForm;
 
 // The screen density that window layouts are compared with (logical dots per inch of
@@ -41,7 +44,7 @@ std::vector<std::filesystem::path> nameTableSearchDirs();
 
 // Creates windows 1 to 5 in order: the main window, then the selection dialog, the
 // progress window, the settings dialog and the translator, owned by the main window.
-std::unique_ptr<TMainForm> createWindows(Prompter& prompter, Clock& clock,
+std::unique_ptr<TMainForm> createWindows(base::Prompter& prompter, base::Clock& clock,
                                          std::vector<std::filesystem::path> nameTableDirs);
 
 // Creates window 6, the cipher tool; called after the rescaling.
@@ -49,7 +52,7 @@ tools::TEncryptForm* createCipherWindow(TMainForm& mainForm);
 
 // Start-up steps 2 to 5: windows 1 to 5, the density option from the program's
 // arguments (without the program name), then the cipher window.
-std::unique_ptr<TMainForm> startWindows(Prompter& prompter, Clock& clock,
+std::unique_ptr<TMainForm> startWindows(base::Prompter& prompter, base::Clock& clock,
                                         std::vector<std::filesystem::path> nameTableDirs,
                                         const std::vector<std::string>& args);
 

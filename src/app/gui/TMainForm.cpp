@@ -1,11 +1,11 @@
 #include "app/gui/TMainForm.h"
 
-#include "app/Clock.h"
-#include "app/Prompter.h"
 #include "app/gui/Glyphs.h"
-#include "link/BackendArguments.h"
+#include "backend/BackendArguments.h"
+#include "backend/DriverBackend.h"
+#include "base/Clock.h"
+#include "base/Prompter.h"
 #include "link/Discovery.h"
-#include "link/DriverBackend.h"
 #include "link/ReceiveLoop.h"
 #include "link/gui/LinkController.h"
 #include "log/gui/LogPanel.h"
@@ -131,7 +131,7 @@ public:
 
 } // namespace
 
-TMainForm::TMainForm(Prompter& prompter, Clock& clock, std::vector<std::filesystem::path> nameTableDirs,
+TMainForm::TMainForm(base::Prompter& prompter, base::Clock& clock, std::vector<std::filesystem::path> nameTableDirs,
                      QWidget* parent)
     : QMainWindow(parent), m_prompter(prompter), m_clock(clock), m_nameTableDirs(std::move(nameTableDirs))
 {
@@ -402,7 +402,7 @@ void TMainForm::connectHandlers()
 
 void TMainForm::FormCreate()
 {
-    setWindowTitle(QStringLiteral("Tester Lumo v ") + QString::fromStdString(FileVersionText()));
+    setWindowTitle(QStringLiteral("Tester Lumo v ") + QString::fromStdString(base::FileVersionText()));
 
     log::LogPanelWidgets w;
     w.vypis = Vypis;
@@ -417,12 +417,12 @@ void TMainForm::FormCreate()
     m_logPanel = new log::LogPanel(w, m_prompter, m_clock, m_nameTables, this);
 
     m_devId = kDefaultDevId;
-    m_nameTables = LoadNameTables(m_nameTableDirs);
-    setWindowTitle(windowTitle() + ", build " + QString::fromLatin1(kBuildDate));
+    m_nameTables = base::LoadNameTables(m_nameTableDirs);
+    setWindowTitle(windowTitle() + ", build " + QString::fromLatin1(base::kBuildDate));
     SeznamZarizeni->clear();
     SeznamZarizeni->setCurrentText(QString());
     m_lastLogTime = m_clock.localTimeMs();
-    m_buildDate = parseBuildDate(kBuildDate);
+    m_buildDate = base::parseBuildDate(base::kBuildDate);
 }
 
 void TMainForm::FormClose()
@@ -445,12 +445,12 @@ link::LinkController& TMainForm::linkController()
         const QStringList qtArgs = QCoreApplication::arguments();
         for (qsizetype i = 1; i < qtArgs.size(); ++i)
             args.push_back(qtArgs[i].toStdString());
-        setDriverBackend(link::SelectDriverBackend(link::ParseBackendArguments(args), m_clock));
+        setDriverBackend(backend::SelectDriverBackend(backend::ParseBackendArguments(args), m_clock));
     }
     return *m_link;
 }
 
-void TMainForm::setDriverBackend(link::DriverBackend backend)
+void TMainForm::setDriverBackend(backend::DriverBackend backend)
 {
     if (!backend.notice.empty())
         std::cerr << backend.notice << "\n";
@@ -463,7 +463,7 @@ void TMainForm::setDriverBackend(link::DriverBackend backend)
     w.idEdit = IDEdit;
     w.timer1 = Timer1;
     m_link.reset();
-    m_link = std::make_unique<link::LinkController>(w, std::move(backend), m_prompter, m_clock, *m_logPanel,
+    m_link = std::make_unique<link::LinkController>(w, std::move(backend.driver), m_prompter, m_clock, *m_logPanel,
                                                     m_windows.settingsForm, this);
     m_link->discovery().DevID = m_devId;
 }

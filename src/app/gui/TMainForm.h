@@ -1,6 +1,7 @@
 #pragma once
-#include "app/NameTables.h"
 #include "app/Startup.h"
+#include "base/NameTables.h"
+#include "base/Version.h"
 
 #include <QMainWindow>
 
@@ -37,17 +38,22 @@ class TProgressForm;
 namespace lumo::link {
 class TLumoKonfigurator2SetForm;
 class LinkController;
-struct DriverBackend;
 } // namespace lumo::link
+namespace lumo::backend {
+struct DriverBackend;
+} // namespace lumo::backend
 namespace lumo::tools {
 class THexDecForm;
 class TEncryptForm;
 } // namespace lumo::tools
 
-namespace lumo::app {
-
+namespace lumo::base {
 class Prompter;
 class Clock;
+} // namespace lumo::base
+
+namespace lumo::app {
+
 
 // The program's other windows, created at start after the main window (the cipher
 // window only after the rescaling). Null until then, and in tests that need none.
@@ -73,7 +79,7 @@ public:
     static constexpr int kTimer1IntervalMs = 50;
 
     // nameTableDirs: where DevTypes.txt and Extended.txt are looked for, in order.
-    TMainForm(Prompter& prompter, Clock& clock, std::vector<std::filesystem::path> nameTableDirs,
+    TMainForm(base::Prompter& prompter, base::Clock& clock, std::vector<std::filesystem::path> nameTableDirs,
               QWidget* parent = nullptr);
     ~TMainForm() override;
 
@@ -82,11 +88,11 @@ public:
 
     // The configurator's own bus address, 1..254.
     int devId() const { return m_devId; }
-    const NameTables& nameTables() const { return m_nameTables; }
-    // Reference of the software time delta of the log (local ms, see Clock::localTimeMs).
+    const base::NameTables& nameTables() const { return m_nameTables; }
+    // Reference of the software time delta of the log (local ms, see base::Clock::localTimeMs).
     std::int64_t lastLogTime() const { return m_lastLogTime; }
     void setLastLogTime(std::int64_t localMs) { m_lastLogTime = localMs; }
-    const BuildDate& buildDate() const { return m_buildDate; }
+    const base::BuildDate& buildDate() const { return m_buildDate; }
     log::LogPanel& logPanel() { return *m_logPanel; }
     // Index of the checked item of RadioGroup1: 0 "Debug", 1 "Config".
     int radioGroup1ItemIndex() const;
@@ -98,7 +104,7 @@ public:
     // first use with the backend the program's arguments choose (--simulate,
     // --port PATH[=Description]) unless setDriverBackend gave one.
     link::LinkController& linkController();
-    void setDriverBackend(link::DriverBackend backend);
+    void setDriverBackend(backend::DriverBackend backend);
 
     // Controls.
     log::LogView* Vypis = nullptr;
@@ -176,15 +182,15 @@ private:
     // Closes the configurator connection when one is open.
     void closeLinkIfOpen();
 
-    Prompter& m_prompter;
-    Clock& m_clock;
+    base::Prompter& m_prompter;
+    base::Clock& m_clock;
     std::vector<std::filesystem::path> m_nameTableDirs;
     OtherWindows m_windows;
 
-    NameTables m_nameTables;
+    base::NameTables m_nameTables;
     int m_devId = kDefaultDevId;
     std::int64_t m_lastLogTime = 0;
-    BuildDate m_buildDate;
+    base::BuildDate m_buildDate;
     log::LogPanel* m_logPanel = nullptr;
     std::unique_ptr<link::LinkController> m_link;
 };

@@ -1,18 +1,18 @@
 #include "app/gui/TesterApplication.h"
 
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 
 #include <exception>
 
 namespace lumo::app {
 
-bool runGuarded(Prompter& prompter, const std::function<bool()>& deliver)
+bool runGuarded(base::Prompter& prompter, const std::function<bool()>& deliver)
 {
     try {
         return deliver();
     } catch (const std::exception& e) {
-        // FileError from a file routine, or anything else that got this far.
-        prompter.message(PromptKind::Error, e.what(), PromptButtons::Ok);
+        // base::FileError from a file routine, or anything else that got this far.
+        prompter.message(base::PromptKind::Error, e.what(), base::PromptButtons::Ok);
     }
     return false;
 }

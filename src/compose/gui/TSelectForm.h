@@ -1,12 +1,12 @@
 #pragma once
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 
 #include <QDialog>
 
 namespace lumo::compose {
 
 // The function-selection dialog of the parameter grid (shown modally).
-class TSelectForm : public QDialog, public app::ModalDialog {
+class TSelectForm : public QDialog, public base::ModalDialog {
     Q_OBJECT
 public:
     explicit TSelectForm(QWidget* parent = nullptr);

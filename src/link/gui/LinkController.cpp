@@ -9,7 +9,6 @@
 #include "link/ReceiveLoop.h"
 #include "link/ReceiveTimer.h"
 #include "link/gui/TLumoKonfigurator2SetForm.h"
-#include "log/gui/LogPanel.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -64,45 +63,30 @@ private:
     QTimer* m_timer;
 };
 
-class PanelReceiveLog final : public ReceiveLog {
-public:
-    explicit PanelReceiveLog(log::LogPanel& panel) : m_panel(panel) {}
-    void LogBusMessage(const std::uint8_t* bytes, std::size_t count, std::int32_t hwDelta) override
-    {
-        m_panel.LogBusMessage(bytes, count, hwDelta);
-    }
-    void AppendLogLine(std::string_view text) override { m_panel.AppendLogLine(std::string(text)); }
-    void ScrollToEnd() override { m_panel.moveCaretToEnd(); }
-
-private:
-    log::LogPanel& m_panel;
-};
-
 } // namespace
 
 struct LinkController::Parts {
-    Parts(const LinkWidgets& widgets, DriverBackend b, app::Prompter& prompter, app::Clock& clock,
-          log::LogPanel& panel)
-        : backend(std::move(b)), link(*backend.driver, prompter, clock), view(widgets), timer(widgets.timer1),
-          log(panel), settings(link), discovery(link, view, settings), loop(link, timer, log, discovery)
+    Parts(const LinkWidgets& widgets, std::unique_ptr<FtDriver> d, base::Prompter& prompter, base::Clock& clock,
+          ReceiveLog& log)
+        : driver(std::move(d)), link(*driver, prompter, clock), view(widgets), timer(widgets.timer1),
+          settings(link), discovery(link, view, settings), loop(link, timer, log, discovery)
     {
     }
 
-    DriverBackend backend;
+    std::unique_ptr<FtDriver> driver;
     ConfiguratorLink link;
     WidgetDiscoveryView view;
     QtReceiveTimer timer;
-    PanelReceiveLog log;
     HardwareSettings settings;
     Discovery discovery;
     ReceiveLoop loop;
     QPointer<TLumoKonfigurator2SetForm> form;
 };
 
-LinkController::LinkController(const LinkWidgets& widgets, DriverBackend backend, app::Prompter& prompter,
-                               app::Clock& clock, log::LogPanel& logPanel, TLumoKonfigurator2SetForm* settingsForm,
-                               QWidget* dialogParent)
-    : m(std::make_unique<Parts>(widgets, std::move(backend), prompter, clock, logPanel))
+LinkController::LinkController(const LinkWidgets& widgets, std::unique_ptr<FtDriver> driver,
+                               base::Prompter& prompter, base::Clock& clock, ReceiveLog& log,
+                               TLumoKonfigurator2SetForm* settingsForm, QWidget* dialogParent)
+    : m(std::make_unique<Parts>(widgets, std::move(driver), prompter, clock, log))
 {
     m->form = settingsForm ? settingsForm : new TLumoKonfigurator2SetForm(dialogParent);
     m->form->setSettings(&m->settings);
@@ -120,7 +104,6 @@ Discovery& LinkController::discovery() { return m->discovery; }
 HardwareSettings& LinkController::settings() { return m->settings; }
 ReceiveLoop& LinkController::receiveLoop() { return m->loop; }
 TLumoKonfigurator2SetForm& LinkController::settingsForm() { return *m->form; }
-const DriverBackend& LinkController::backend() const { return m->backend; }
 
 void LinkController::MenuItem8Click() { m->settings.MenuItem8Click(m->view.listText()); }
 

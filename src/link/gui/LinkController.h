@@ -1,5 +1,5 @@
 #pragma once
-#include "link/DriverBackend.h"
+#include "link/FtDriver.h"
 
 #include <memory>
 
@@ -10,19 +10,17 @@ class QLineEdit;
 class QTimer;
 class QWidget;
 
-namespace lumo::app {
+namespace lumo::base {
 class Clock;
 class Prompter;
-} // namespace lumo::app
-namespace lumo::log {
-class LogPanel;
-}
+} // namespace lumo::base
 
 namespace lumo::link {
 
 class ConfiguratorLink;
 class Discovery;
 class HardwareSettings;
+class ReceiveLog;
 class ReceiveLoop;
 class TLumoKonfigurator2SetForm;
 
@@ -37,13 +35,15 @@ struct LinkWidgets {
 
 // The configurator connection of the main window: the driver backend, the link, the
 // discovery, the hardware settings and the receive loop, wired to the window's
-// controls, its traffic log and the settings dialog. The window's handlers call into
+// controls, a traffic log and the settings dialog. The window's handlers call into
 // the parts (discovery().ProhledatButtonClick(), receiveLoop().Timer1Timer(), ...).
 class LinkController {
 public:
     // settingsForm: the program's settings dialog; null makes one (child of dialogParent).
-    LinkController(const LinkWidgets& widgets, DriverBackend backend, app::Prompter& prompter,
-                   app::Clock& clock, log::LogPanel& logPanel, TLumoKonfigurator2SetForm* settingsForm,
+    // driver: the device backend (kept for the controller's lifetime); log: where
+    // received traffic goes, which must outlive the controller.
+    LinkController(const LinkWidgets& widgets, std::unique_ptr<FtDriver> driver, base::Prompter& prompter,
+                   base::Clock& clock, ReceiveLog& log, TLumoKonfigurator2SetForm* settingsForm,
                    QWidget* dialogParent);
     ~LinkController();
     LinkController(const LinkController&) = delete;
@@ -54,7 +54,6 @@ public:
     HardwareSettings& settings();
     ReceiveLoop& receiveLoop();
     TLumoKonfigurator2SetForm& settingsForm();
-    const DriverBackend& backend() const;
 
     // Menu "Nastavní hardwaru" with the device list's text.
     void MenuItem8Click();

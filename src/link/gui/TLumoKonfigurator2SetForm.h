@@ -1,5 +1,5 @@
 #pragma once
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 
 #include <QDialog>
 
@@ -15,7 +15,7 @@ class HardwareSettings;
 // "Nastavení konfigurátoru": the analogue input of the newer configurator. The window
 // mirrors the fields of a HardwareSettings, which holds the logic; shown modally
 // through the prompter.
-class TLumoKonfigurator2SetForm : public QDialog, public app::ModalDialog {
+class TLumoKonfigurator2SetForm : public QDialog, public base::ModalDialog {
     Q_OBJECT
 public:
     explicit TLumoKonfigurator2SetForm(QWidget* parent = nullptr);

@@ -1,7 +1,7 @@
 #include "log/gui/LogPanel.h"
 
-#include "app/FileError.h"
-#include "app/Prompter.h"
+#include "base/FileError.h"
+#include "base/Prompter.h"
 #include "log/HtmlExporter.h"
 #include "log/gui/LogView.h"
 
@@ -16,8 +16,8 @@
 
 namespace lumo::log {
 
-LogPanel::LogPanel(const LogPanelWidgets& widgets, app::Prompter& prompter, app::Clock& clock,
-                   const app::NameTables& tables, QObject* parent)
+LogPanel::LogPanel(const LogPanelWidgets& widgets, base::Prompter& prompter, base::Clock& clock,
+                   const base::NameTables& tables, QObject* parent)
     : QObject(parent), m_w(widgets), m_prompter(prompter), m_writer(clock, tables)
 {
     m_writer.setLogSink(m_w.vypis);
@@ -60,7 +60,7 @@ void LogPanel::LogBusMessage(const std::uint8_t* bytes, std::size_t count, std::
 
 void LogPanel::AppendLogLine(std::string_view text) { m_writer.AppendLogLine(text, AppendMode::Live); }
 
-void LogPanel::moveCaretToEnd()
+void LogPanel::ScrollToEnd()
 {
     if (m_w.vypis)
         m_w.vypis->moveCaretToEnd();
@@ -111,7 +111,7 @@ LogView* LogPanel::shownView() const
 
 void LogPanel::MenuItem3Click()
 {
-    app::FileDialogSpec request;
+    base::FileDialogSpec request;
     request.filter = "HTML soubory|*.html";
     request.defaultExtension = ".html";
     request.askOverwrite = true;
@@ -120,8 +120,8 @@ void LogPanel::MenuItem3Click()
         return;
     try {
         HtmlExporter::saveToFile(shownView()->document(), *path);
-    } catch (const app::FileError& e) {
-        m_prompter.message(app::PromptKind::Error, e.what(), app::PromptButtons::Ok);
+    } catch (const base::FileError& e) {
+        m_prompter.message(base::PromptKind::Error, e.what(), base::PromptButtons::Ok);
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "link/ReceiveLog.h"
 #include "log/LogWriter.h"
 
 #include <QObject>
@@ -14,11 +15,11 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 
-namespace lumo::app {
+namespace lumo::base {
 class Prompter;
 class Clock;
 struct NameTables;
-} // namespace lumo::app
+} // namespace lumo::base
 
 namespace lumo::log {
 
@@ -42,20 +43,18 @@ struct LogPanelWidgets {
 // appending lines, filter, clear, copy and saving as HTML. Connects the signals of the
 // widgets it is given (filter box and text, Smazat, Uložit, Časy, Potvrzení, Ctrl+C in
 // Vypis) itself.
-class LogPanel : public QObject {
+class LogPanel : public QObject, public link::ReceiveLog {
     Q_OBJECT
 public:
-    LogPanel(const LogPanelWidgets& widgets, app::Prompter& prompter, app::Clock& clock,
-             const app::NameTables& tables, QObject* parent = nullptr);
+    LogPanel(const LogPanelWidgets& widgets, base::Prompter& prompter, base::Clock& clock,
+             const base::NameTables& tables, QObject* parent = nullptr);
 
-    // --- called by the receive loop ---
-    // One bus message as received: bytes[0 .. count-1]; hwDelta is the configurator's
-    // time report that came just before it, kNoHwDelta (-1) when none.
-    void LogBusMessage(const std::uint8_t* bytes, std::size_t count, std::int32_t hwDelta);
+    // --- the receive loop's log ---
+    void LogBusMessage(const std::uint8_t* bytes, std::size_t count, std::int32_t hwDelta) override;
     // A status line ("Reset", "Kolize: ...", "iButton: ...") in live mode.
-    void AppendLogLine(std::string_view text);
+    void AppendLogLine(std::string_view text) override;
     // The caret of Vypis onto the line after its last line (after each packet handled).
-    void moveCaretToEnd();
+    void ScrollToEnd() override;
 
     // --- handlers, connected by the panel ---
     void FiltrCheckBoxChange();
@@ -75,7 +74,7 @@ private:
     void withTimerHeld(F&& f);
 
     LogPanelWidgets m_w;
-    app::Prompter& m_prompter;
+    base::Prompter& m_prompter;
     LogWriter m_writer;
 };
 

@@ -1,6 +1,7 @@
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "app/Startup.h"
 #include "app/gui/TMainForm.h"
+#include "base/Version.h"
 #include "log/gui/LogView.h"
 #include "support/ScriptedPrompter.h"
 
@@ -31,15 +32,15 @@ using lumo::app::TMainForm;
 
 constexpr std::int64_t kStartLocalMs = 1'618'300'000'000;
 
-lumo::app::VirtualClock startClock()
+lumo::base::VirtualClock startClock()
 {
-    lumo::app::VirtualClock clock;
+    lumo::base::VirtualClock clock;
     clock.setLocalBaseMs(kStartLocalMs);
     return clock;
 }
 
 struct MainFormTest : ::testing::Test {
-    lumo::app::VirtualClock clock = startClock();
+    lumo::base::VirtualClock clock = startClock();
     lumo::test::ScriptedPrompter prompter;
     TMainForm form{prompter, clock, {std::filesystem::path(LUMO_SOURCE_DIR) / "data"}};
 };
@@ -167,7 +168,7 @@ TEST_F(MainFormTest, MenuCaptions)
 
 TEST_F(MainFormTest, FormCreateSetsCaptionAndProgramValues)
 {
-    const QString version = QString::fromStdString(lumo::app::FileVersionText());
+    const QString version = QString::fromStdString(lumo::base::FileVersionText());
     EXPECT_TRUE(QRegularExpression(R"(^\d+\.\d+\.\d+\.\d+$)").match(version).hasMatch()) << version.toStdString();
     EXPECT_EQ(form.windowTitle(), "Tester Lumo v " + version + ", build 2021/04/13");
 
@@ -184,7 +185,7 @@ TEST_F(MainFormTest, FormCreateSetsCaptionAndProgramValues)
 
 TEST(MainForm, NameTablesFromTheSecondFolderWhenTheFirstHasNone)
 {
-    lumo::app::VirtualClock clock;
+    lumo::base::VirtualClock clock;
     lumo::test::ScriptedPrompter prompter;
     const auto empty = std::filesystem::path(LUMO_BINARY_DIR) / "no-name-tables-here";
     std::filesystem::create_directories(empty);

@@ -1,4 +1,4 @@
-#include "app/FileError.h"
+#include "base/FileError.h"
 #include "app/gui/QtPrompter.h"
 #include "app/gui/TesterApplication.h"
 #include "support/ScriptedPrompter.h"
@@ -31,12 +31,12 @@ TEST(TesterApplication, EscapingErrorsEndInAnErrorBox)
     EXPECT_TRUE(prompter.records.empty());
 
     EXPECT_FALSE(lumo::app::runGuarded(prompter, []() -> bool {
-        throw lumo::app::FileError("Soubor firmware.hex nelze číst");
+        throw lumo::base::FileError("Soubor firmware.hex nelze číst");
     }));
     EXPECT_FALSE(lumo::app::runGuarded(prompter, []() -> bool { throw std::runtime_error("jiná chyba"); }));
     ASSERT_EQ(prompter.records.size(), 2u);
-    EXPECT_EQ(prompter.records[0].kind, lumo::app::PromptKind::Error);
-    EXPECT_EQ(prompter.records[0].buttons, lumo::app::PromptButtons::Ok);
+    EXPECT_EQ(prompter.records[0].kind, lumo::base::PromptKind::Error);
+    EXPECT_EQ(prompter.records[0].buttons, lumo::base::PromptButtons::Ok);
     EXPECT_EQ(prompter.messages(), (std::vector<std::string>{"Soubor firmware.hex nelze číst", "jiná chyba"}));
 }
 

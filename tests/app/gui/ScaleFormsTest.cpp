@@ -1,4 +1,4 @@
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "app/Startup.h"
 #include "app/gui/StartupSequence.h"
 #include "app/gui/TMainForm.h"
@@ -48,7 +48,7 @@ TEST(ScaleForms, DensityOptionRescalesWindowsOneToFiveOnly)
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.empty() ? std::string("no option") : c.args.back());
-        lumo::app::VirtualClock clock;
+        lumo::base::VirtualClock clock;
         lumo::test::ScriptedPrompter prompter;
         auto form = lumo::app::startWindows(prompter, clock, {}, c.args);
         const auto& w = form->otherWindows();

@@ -1,6 +1,6 @@
-#include "app/Clock.h"
-#include "app/NameTables.h"
-#include "log/HexText.h"
+#include "base/Clock.h"
+#include "base/HexText.h"
+#include "base/NameTables.h"
 #include "log/gui/LogPanel.h"
 #include "log/gui/LogView.h"
 #include "support/ScriptedPrompter.h"
@@ -40,8 +40,8 @@ struct Window {
     QAction* save = new QAction("Uložit", &w);
     QTimer* timer1 = new QTimer(&w);
     test::ScriptedPrompter prompter;
-    app::VirtualClock clock;
-    app::NameTables tables;
+    base::VirtualClock clock;
+    base::NameTables tables;
     LogPanel* panel;
 
     Window()
@@ -63,7 +63,7 @@ struct Window {
     }
     void message(const char* hex)
     {
-        const auto b = parseHexBytes(hex).value();
+        const auto b = base::parseHexBytes(hex).value();
         panel->LogBusMessage(b.data(), b.size(), kNoHwDelta);
     }
 };
@@ -206,6 +206,6 @@ TEST(LogPanel, CaretMovesToTheEndOnRequest)
     win.message("0A FE 01 07 00 C8 5A");
     win.message("0A FE 01 07 00 C8 5A");
     EXPECT_EQ(win.vypis->caret(), (TextPos{0, 0}));
-    win.panel->moveCaretToEnd();
+    win.panel->ScrollToEnd();
     EXPECT_EQ(win.vypis->caret(), (TextPos{2, 0}));
 }

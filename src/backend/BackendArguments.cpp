@@ -1,6 +1,6 @@
-#include "link/BackendArguments.h"
+#include "backend/BackendArguments.h"
 
-namespace lumo::link {
+namespace lumo::backend {
 
 BackendOptions ParseBackendArguments(const std::vector<std::string>& args)
 {
@@ -18,4 +18,4 @@ BackendOptions ParseBackendArguments(const std::vector<std::string>& args)
     return options;
 }
 
-} // namespace lumo::link
+} // namespace lumo::backend

@@ -1,10 +1,10 @@
-#include "app/Clock.h"
+#include "base/Clock.h"
 
 #include <chrono>
 #include <ctime>
 #include <thread>
 
-namespace lumo::app {
+namespace lumo::base {
 
 namespace {
 // Days since 1970-01-01 to a civil date (proleptic Gregorian).
@@ -122,4 +122,4 @@ void BusyWait(Clock& clock, std::int64_t ticks)
     }
 }
 
-} // namespace lumo::app
+} // namespace lumo::base

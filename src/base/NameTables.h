@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace lumo::app {
+namespace lumo::base {
 
 struct DevTypeEntry {
     std::int32_t code;
@@ -43,4 +43,4 @@ std::vector<NameLine> readNameFile(const std::filesystem::path& path);
 // Extended.txt only when DevTypes.txt was found.
 NameTables LoadNameTables(const std::vector<std::filesystem::path>& searchDirs);
 
-} // namespace lumo::app
+} // namespace lumo::base

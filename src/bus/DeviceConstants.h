@@ -3,7 +3,7 @@
 
 // Values that the program and the configurator's firmware must agree on. The simulated
 // configurator includes this header too, so both sides always speak the same bytes.
-namespace lumo::link {
+namespace lumo::bus {
 
 // Mode packet [9, 3, x]: x = kDebugGuardByte switches the configurator into its debug
 // mode (it forwards all bus traffic); 0 selects the configuration mode.
@@ -14,4 +14,4 @@ constexpr std::uint8_t kDebugGuardByte = 0xD5;
 constexpr std::uint8_t kConfigMagic1 = 0x4C; // 'L'
 constexpr std::uint8_t kConfigMagic2 = 0x55; // 'U'
 
-} // namespace lumo::link
+} // namespace lumo::bus

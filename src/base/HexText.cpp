@@ -1,21 +1,26 @@
-#include "log/HexText.h"
+#include "base/HexText.h"
 
-namespace lumo::log {
+namespace lumo::base {
 
 namespace {
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool isSeparator(char c) { return c == ' ' || c == '\t' || c == ',' || c == ':' || c == '\r' || c == '\n'; }
 } // namespace
+
+std::optional<std::uint32_t> parseHexDigits(std::string_view digits)
+{
+    if (digits.empty())
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : digits) {
+        const int digit = hexDigitValue(c);
+        if (digit < 0)
+            return std::nullopt;
+        value = value * 16 + static_cast<unsigned>(digit);
+        if (value > 0xFFFFFFFFull)
+            return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
+}
 
 std::optional<std::vector<std::uint8_t>> parseHexBytes(std::string_view text)
 {
@@ -28,7 +33,7 @@ std::optional<std::vector<std::uint8_t>> parseHexBytes(std::string_view text)
         }
         std::size_t j = i;
         while (j < text.size() && !isSeparator(text[j])) {
-            if (hexValue(text[j]) < 0)
+            if (hexDigitValue(text[j]) < 0)
                 return std::nullopt;
             ++j;
         }
@@ -36,13 +41,13 @@ std::optional<std::vector<std::uint8_t>> parseHexBytes(std::string_view text)
         if (len <= 2) {
             int v = 0;
             for (std::size_t k = i; k < j; ++k)
-                v = v * 16 + hexValue(text[k]);
+                v = v * 16 + hexDigitValue(text[k]);
             out.push_back(static_cast<std::uint8_t>(v));
         } else {
             if (len % 2 != 0)
                 return std::nullopt;
             for (std::size_t k = i; k < j; k += 2)
-                out.push_back(static_cast<std::uint8_t>(hexValue(text[k]) * 16 + hexValue(text[k + 1])));
+                out.push_back(static_cast<std::uint8_t>(hexDigitValue(text[k]) * 16 + hexDigitValue(text[k + 1])));
         }
         i = j;
     }
@@ -56,9 +61,9 @@ bool isSingleHexByte(std::string_view text)
     if (text.empty() || text.size() > 2)
         return false;
     for (char c : text)
-        if (hexValue(c) < 0)
+        if (hexDigitValue(c) < 0)
             return false;
     return true;
 }
 
-} // namespace lumo::log
+} // namespace lumo::base

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace lumo::compose {
+namespace lumo::bus {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -141,7 +141,4 @@ const std::vector<std::string>& SubCommandNames();
 std::uint8_t MessageCheckSum(const std::uint8_t* bytes, std::size_t count);
 inline std::uint8_t MessageCheckSum(const Bytes& bytes) { return MessageCheckSum(bytes.data(), bytes.size()); }
 
-// Two upper-case hex digits.
-std::string hex2(std::uint8_t value);
-
-} // namespace lumo::compose
+} // namespace lumo::bus

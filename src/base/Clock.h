@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-namespace lumo::app {
+namespace lumo::base {
 
 // Calendar fields of a local time, millisecond resolution.
 struct LocalTime {
@@ -77,4 +77,4 @@ private:
 // a whole core while the bus is busy.
 void BusyWait(Clock& clock, std::int64_t ticks);
 
-} // namespace lumo::app
+} // namespace lumo::base

@@ -1,11 +1,11 @@
-#include "app/NameTables.h"
+#include "base/NameTables.h"
 
-#include "app/FileError.h"
-#include "app/HexNumber.h"
+#include "base/FileError.h"
+#include "base/HexText.h"
 
 #include <fstream>
 
-namespace lumo::app {
+namespace lumo::base {
 
 std::optional<NameLine> parseNameLine(std::string_view line)
 {
@@ -72,4 +72,4 @@ NameTables LoadNameTables(const std::vector<std::filesystem::path>& searchDirs)
     return tables;
 }
 
-} // namespace lumo::app
+} // namespace lumo::base

@@ -1,8 +1,10 @@
-#include "compose/BusMessage.h"
+#include "bus/BusMessage.h"
+
+#include "base/HexText.h"
 
 #include <array>
 
-namespace lumo::compose {
+namespace lumo::bus {
 
 namespace {
 constexpr FieldSpec B(std::string_view t) { return {t, FieldType::Byte, {1, ByteOrder::LowFirst}}; }
@@ -114,11 +116,6 @@ const SubCommandInfo* FindSubCommand(std::uint8_t code)
     return code == 255 ? &t.back() : nullptr;
 }
 
-std::string hex2(std::uint8_t value)
-{
-    static constexpr char digits[] = "0123456789ABCDEF";
-    return {digits[value >> 4], digits[value & 0x0F]};
-}
 
 std::string KindName(std::uint8_t code)
 {
@@ -129,7 +126,7 @@ std::string KindName(std::uint8_t code)
 std::string KindNameOrHex(std::uint8_t code)
 {
     const KindInfo* k = FindKind(code);
-    return k ? std::string(k->name) : "?(" + hex2(code) + ")";
+    return k ? std::string(k->name) : "?(" + base::hex2(code) + ")";
 }
 
 std::optional<std::uint8_t> KindCode(std::string_view name)
@@ -151,7 +148,7 @@ std::optional<std::uint8_t> SubCommandCode(std::string_view name)
 std::string SubCommandName(std::uint8_t code)
 {
     const SubCommandInfo* s = FindSubCommand(code);
-    return s ? std::string(s->name) : hex2(code);
+    return s ? std::string(s->name) : base::hex2(code);
 }
 
 std::optional<std::uint8_t> QuestionTypeCode(std::string_view name)
@@ -200,4 +197,4 @@ void appendUnsigned(Bytes& out, std::uint32_t value, std::size_t width, ByteOrde
     }
 }
 
-} // namespace lumo::compose
+} // namespace lumo::bus

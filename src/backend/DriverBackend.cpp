@@ -1,13 +1,15 @@
-#include "link/DriverBackend.h"
+#include "backend/DriverBackend.h"
 
 #include "link/CompositeDriver.h"
 #include "link/D2xxDriver.h"
 #include "link/TtyDriver.h"
 #include "sim/SimulatedDriver.h"
 
-namespace lumo::link {
+namespace lumo::backend {
 
-DriverBackend SelectDriverBackend(const BackendOptions& options, app::Clock& clock)
+using namespace link;
+
+DriverBackend SelectDriverBackend(const BackendOptions& options, base::Clock& clock)
 {
     DriverBackend backend;
     if (options.simulate) {
@@ -47,4 +49,4 @@ DriverBackend SelectDriverBackend(const BackendOptions& options, app::Clock& clo
     return backend;
 }
 
-} // namespace lumo::link
+} // namespace lumo::backend

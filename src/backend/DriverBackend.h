@@ -1,5 +1,5 @@
 #pragma once
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "link/FtDriver.h"
 
 #include <memory>
@@ -10,7 +10,8 @@ namespace lumo::sim {
 class SimulatedConfigurator;
 }
 
-namespace lumo::link {
+namespace lumo::backend {
+
 
 // What the command line says about the device backend (both executables).
 struct BackendOptions {
@@ -22,7 +23,7 @@ struct BackendOptions {
 };
 
 struct DriverBackend {
-    std::unique_ptr<FtDriver> driver;
+    std::unique_ptr<link::FtDriver> driver;
     // "simulated", "tty", "tty+d2xx" (or "d2xx" on Windows).
     std::string name;
     // One line for the user when the vendor library could not be loaded (empty when it
@@ -36,6 +37,6 @@ struct DriverBackend {
 // --simulate: the simulated driver with one "Lumo configurator v2", its virtual bus
 // devices live on the clock. Otherwise: the kernel tty devices plus the --port paths,
 // and the vendor library when it loads. The clock must outlive the backend.
-DriverBackend SelectDriverBackend(const BackendOptions& options, app::Clock& clock);
+DriverBackend SelectDriverBackend(const BackendOptions& options, base::Clock& clock);
 
-} // namespace lumo::link
+} // namespace lumo::backend

@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-namespace lumo::app {
+namespace lumo::base {
 
 enum class PromptKind { Error, Warning, Information, Plain };
 enum class PromptButtons { Ok, Abort, OkCancel, YesNo };
@@ -46,4 +46,4 @@ public:
 // Adds the extension (".html") to a file name whose last path component has none.
 std::string withDefaultExtension(const std::string& fileName, const std::string& extension);
 
-} // namespace lumo::app
+} // namespace lumo::base

@@ -1,14 +1,14 @@
 #pragma once
-#include "link/DriverBackend.h"
+#include "backend/DriverBackend.h"
 
 #include <string>
 #include <vector>
 
-namespace lumo::link {
+namespace lumo::backend {
 
 // The device options among a program's arguments (without the program name):
 // "--simulate", "--port PATH[=Description]" and "--port=PATH[=Description]"
 // (repeatable). Other arguments are left to their owners.
 BackendOptions ParseBackendArguments(const std::vector<std::string>& args);
 
-} // namespace lumo::link
+} // namespace lumo::backend

@@ -1,12 +1,13 @@
 #include "sim/SimulatedConfigurator.h"
 #include "sim/SimulatedDriver.h"
 
-#include "app/Clock.h"
 #include "app/gui/TMainForm.h"
-#include "compose/BusMessage.h"
+#include "backend/DriverBackend.h"
+#include "base/Clock.h"
+#include "base/HexText.h"
+#include "bus/BusMessage.h"
+#include "bus/DeviceConstants.h"
 #include "link/ConfiguratorLink.h"
-#include "link/DeviceConstants.h"
-#include "link/DriverBackend.h"
 #include "link/HardwareSettings.h"
 #include "link/HostProtocol.h"
 #include "link/gui/LinkController.h"
@@ -31,7 +32,7 @@
 
 namespace {
 
-using lumo::app::PromptButtons;
+using lumo::base::PromptButtons;
 using lumo::app::TMainForm;
 using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
@@ -45,7 +46,7 @@ protected:
     {
         auto owned = std::make_unique<lumo::sim::SimulatedDriver>(clock);
         driver = owned.get();
-        lumo::link::DriverBackend backend;
+        lumo::backend::DriverBackend backend;
         backend.driver = std::move(owned);
         backend.name = "simulated";
         form.setDriverBackend(std::move(backend));
@@ -82,7 +83,7 @@ protected:
         return false;
     }
 
-    lumo::app::VirtualClock clock;
+    lumo::base::VirtualClock clock;
     lumo::test::ScriptedPrompter prompter;
     TMainForm form{prompter, clock, {std::filesystem::path(LUMO_SOURCE_DIR) / "data"}};
     lumo::sim::SimulatedDriver* driver = nullptr;
@@ -199,7 +200,7 @@ TEST_F(MainWindowLinkTest, QuickSearchProgressArrivesInTheLog)
     std::sort(addresses.begin(), addresses.end());
     Lines expected;
     for (int a : addresses)
-        expected.push_back("Hledám 0x" + lumo::compose::hex2(static_cast<std::uint8_t>(a)));
+        expected.push_back("Hledám 0x" + lumo::base::hex2(static_cast<std::uint8_t>(a)));
     expected.push_back("Hledám 0xFF");
     EXPECT_GE(addresses.size(), 3u);
     EXPECT_EQ(progress, expected);
@@ -261,7 +262,7 @@ TEST_F(MainWindowLinkTest, IdEditAndModeGoToTheConfigurator)
     form.RadioGroup1Buttons->button(1)->click();
     EXPECT_EQ(device.modeByte(), 0);
     form.RadioGroup1Buttons->button(0)->click();
-    EXPECT_EQ(device.modeByte(), lumo::link::kDebugGuardByte);
+    EXPECT_EQ(device.modeByte(), lumo::bus::kDebugGuardByte);
     EXPECT_TRUE(prompter.records.empty());
 
     device.failNext({lumo::sim::FaultKind::Drop}, 5);

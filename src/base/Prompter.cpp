@@ -1,6 +1,6 @@
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 
-namespace lumo::app {
+namespace lumo::base {
 
 std::string withDefaultExtension(const std::string& fileName, const std::string& extension)
 {
@@ -14,4 +14,4 @@ std::string withDefaultExtension(const std::string& fileName, const std::string&
     return fileName + (extension.front() == '.' ? extension : "." + extension);
 }
 
-} // namespace lumo::app
+} // namespace lumo::base

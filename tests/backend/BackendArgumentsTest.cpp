@@ -1,8 +1,11 @@
-#include "link/BackendArguments.h"
+#include "backend/BackendArguments.h"
+#include "backend/DriverBackend.h"
+#include "base/Clock.h"
+#include "link/FtDriver.h"
 
 #include <gtest/gtest.h>
 
-namespace lumo::link {
+namespace lumo::backend {
 namespace {
 
 TEST(BackendArguments, SimulateAndPortsAmongOtherArguments)
@@ -29,5 +32,20 @@ TEST(BackendArguments, SimulateAndPortsAmongOtherArguments)
     }
 }
 
+TEST(DriverBackend, BackendFallsBackToTheTtyDevicesAndSaysSo)
+{
+    base::VirtualClock clock;
+    BackendOptions options;
+    options.sysfsRoot = "";
+    options.ports = {"/dev/null=Port"};
+    options.d2xxLibraries = {"/nonexistent/libftd2xx.so"};
+    DriverBackend backend = SelectDriverBackend(options, clock);
+    EXPECT_EQ(backend.name, "tty");
+    EXPECT_NE(backend.notice.find("not loaded"), std::string::npos);
+    std::uint32_t count = 0;
+    EXPECT_EQ(backend.driver->listDeviceCount(count), link::ftOk);
+    EXPECT_EQ(count, 1u);
+}
+
 } // namespace
-} // namespace lumo::link
+} // namespace lumo::backend

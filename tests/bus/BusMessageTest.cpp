@@ -1,8 +1,8 @@
-#include "compose/BusMessage.h"
+#include "bus/BusMessage.h"
 
 #include <gtest/gtest.h>
 
-using namespace lumo::compose;
+using namespace lumo::bus;
 
 TEST(BusMessageModel, KindNamesAndCodes)
 {

@@ -1,12 +1,12 @@
-#include "app/FileError.h"
-#include "app/NameTables.h"
+#include "base/FileError.h"
+#include "base/NameTables.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-using namespace lumo::app;
+using namespace lumo::base;
 namespace fs = std::filesystem;
 
 TEST(NameTables, LineRules)

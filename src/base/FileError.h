@@ -2,7 +2,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace lumo::app {
+namespace lumo::base {
 
 // The one exception of the program: an input/output error of a file routine (name
 // tables, HEX files, code tables, saving). Caught at the top of the event loop and
@@ -12,4 +12,4 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-} // namespace lumo::app
+} // namespace lumo::base

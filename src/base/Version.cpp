@@ -1,0 +1,63 @@
+#include "base/Version.h"
+
+#include "BuildInfo.h"
+
+#include <charconv>
+
+namespace lumo::base {
+
+namespace {
+bool parseInt(const std::string& text, long long& out)
+{
+    if (text.empty())
+        return false;
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    if (*first == '+')
+        ++first;
+    auto [ptr, ec] = std::from_chars(first, last, out);
+    return ec == std::errc() && ptr == last;
+}
+} // namespace
+
+std::string formatFileVersion(const std::vector<std::string>& components)
+{
+    if (components.size() != 4)
+        return "No build information available";
+    std::string out;
+    for (std::size_t i = 0; i < 4; ++i) {
+        long long v = 0;
+        if (!parseInt(components[i], v) || v < 0)
+            return "No build information available";
+        if (i)
+            out += '.';
+        out += std::to_string(v);
+    }
+    return out;
+}
+
+std::string FileVersionText()
+{
+    static const std::string text =
+        formatFileVersion({LUMO_VERSION_MAJOR, LUMO_VERSION_MINOR, LUMO_VERSION_PATCH, LUMO_VERSION_TWEAK});
+    return text;
+}
+
+BuildDate parseBuildDate(const std::string& text)
+{
+    BuildDate d;
+    int* fields[] = {&d.year, &d.month, &d.day};
+    std::size_t start = 0;
+    for (int i = 0; i < 3; ++i) {
+        const auto slash = text.find('/', start);
+        long long v = 0;
+        parseInt(text.substr(start, slash == std::string::npos ? std::string::npos : slash - start), v);
+        *fields[i] = static_cast<int>(v);
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    return d;
+}
+
+} // namespace lumo::base
