@@ -25,7 +25,10 @@ lumo_install_deps() {
 lumo_build() {
   local dir="${LUMO_BUILD_DIR:-build}"
   if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo || return 1
+    local launcher=()
+    # Rebuilds of several checkouts share compiled objects when ccache is there.
+    command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" || return 1
   fi
   cmake --build "$dir" "$@"
 }

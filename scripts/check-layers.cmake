@@ -1,0 +1,67 @@
+# Checks which way the source folders depend on each other:
+#   cmake -DSOURCE_DIR=<repo>/src -P scripts/check-layers.cmake
+# Fails (with every offending line) when
+#  - a logic file (src/<sub>/*, not src/<sub>/gui/*) includes a Qt header: lumo_core
+#    stays Qt-free, also in headers that only windows happen to include;
+#  - a logic file includes a window header (<sub>/gui/...);
+#  - a file includes a folder that is not below its own (the order is the list below:
+#    each folder may include those of a lower rank, and folders of equal rank may
+#    include each other), except that sim speaks only the bus and link's driver seam.
+cmake_minimum_required(VERSION 3.20)
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "SOURCE_DIR not set")
+endif()
+
+set(rank_base 0)
+set(rank_bus 1)
+set(rank_controls 1)
+set(rank_link 2)
+foreach(sub IN ITEMS log compose firmware tools capture overview sim)
+  set(rank_${sub} 3)
+endforeach()
+set(rank_backend 4)
+set(rank_app 5)
+set(rank_cli 5)
+
+set(problems "")
+file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
+foreach(f IN LISTS files)
+  string(REGEX MATCH "^[^/]+" sub "${f}")
+  if(NOT DEFINED rank_${sub})
+    string(APPEND problems "${f}: folder ${sub} has no place in the layer order\n")
+    continue()
+  endif()
+  set(is_gui FALSE)
+  if(f MATCHES "^[^/]+/gui/" OR sub STREQUAL "controls")
+    set(is_gui TRUE)
+  endif()
+  file(STRINGS ${SOURCE_DIR}/${f} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]*)[>\"].*$" "\\1" inc "${line}")
+    if(NOT is_gui AND NOT sub STREQUAL "app" AND inc MATCHES "^(Q[A-Za-z0-9]+|Qt[A-Za-z0-9]*/.*)$")
+      string(APPEND problems "${f}: logic file includes the Qt header ${inc}\n")
+    endif()
+    if(NOT inc MATCHES "^([a-z]+)/")
+      continue()
+    endif()
+    set(target ${CMAKE_MATCH_1})
+    if(NOT DEFINED rank_${target} OR target STREQUAL sub)
+      continue()
+    endif()
+    if(NOT is_gui AND NOT sub STREQUAL "app" AND inc MATCHES "^[a-z]+/gui/")
+      string(APPEND problems "${f}: logic file includes the window header ${inc}\n")
+    endif()
+    if(sub STREQUAL "sim" AND NOT (target STREQUAL "base" OR target STREQUAL "bus" OR inc STREQUAL "link/FtDriver.h"))
+      string(APPEND problems "${f}: the simulator includes ${inc} (only base, bus and link/FtDriver.h)\n")
+    elseif(target STREQUAL "sim" AND rank_${sub} LESS_EQUAL 3)
+      string(APPEND problems "${f}: includes the simulator (${inc}); only the backend and the programs do\n")
+    elseif(rank_${target} GREATER rank_${sub})
+      string(APPEND problems "${f}: includes ${inc}, which lies above ${sub}\n")
+    endif()
+  endforeach()
+endforeach()
+
+if(problems)
+  message(FATAL_ERROR "Layering broken:\n${problems}")
+endif()
+message(STATUS "Layering holds")
