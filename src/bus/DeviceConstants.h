@@ -5,6 +5,10 @@
 // configurator includes this header too, so both sides always speak the same bytes.
 namespace lumo::bus {
 
+// The configurator's own bus address at power-up, and the program's default (shown as
+// "FE"); the program sets it with packet [5, 3, address], 1..254.
+inline constexpr int kDefaultDevId = 254;
+
 // Mode packet [9, 3, x]: x = kDebugGuardByte switches the configurator into its debug
 // mode (it forwards all bus traffic); 0 selects the configuration mode.
 constexpr std::uint8_t kDebugGuardByte = 0xD5;

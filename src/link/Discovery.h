@@ -1,5 +1,6 @@
 #pragma once
 #include "base/Version.h"
+#include "bus/DeviceConstants.h"
 #include "link/ConfiguratorLink.h"
 #include "link/DiscoveryView.h"
 
@@ -22,8 +23,6 @@ inline constexpr const char* kUnsupportedText = "Zařízení není podporováno 
 inline constexpr const char* kDevIdConnectText = "Nemohu nastavit DevID";
 inline constexpr const char* kDevIdEditText = "Nemohu nastavit DevID, zkuste to znovu";
 inline constexpr const char* kModeText = "Nemohu nastavit požadovaný mód";
-
-inline constexpr int kDefaultDevId = 254;
 
 // A firmware date as response 10 reports it.
 struct FirmwareDate {
@@ -51,7 +50,7 @@ public:
     Discovery(ConfiguratorLink& link, DiscoveryView& view, HardwareSettings& settings);
 
     // The configurator's own bus address, 1..254.
-    int DevID = kDefaultDevId;
+    int DevID = bus::kDefaultDevId;
     // The program's build date, the reference of the newer-firmware warning.
     base::BuildDate buildDate;
 

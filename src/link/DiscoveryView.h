@@ -1,4 +1,7 @@
 #pragma once
+#include "base/HexText.h"
+#include "bus/DeviceConstants.h"
+
 #include <string>
 #include <vector>
 
@@ -56,7 +59,7 @@ public:
     int selected = -1;
     std::string firmwareLabel = "Konfigurátor";
     int mode = 0;
-    std::string idEdit = "FE";
+    std::string idEdit = base::hex2(bus::kDefaultDevId);
 };
 
 } // namespace lumo::link

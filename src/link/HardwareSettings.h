@@ -29,8 +29,12 @@ struct InputSettingsFields {
     int presetIndex = -1;  // RychleCB index, -1 = nothing chosen
 };
 
+// One step of the comparator code: 5 V over 32 codes.
+inline constexpr double kComparatorStepVolts = 0.15625;
+
 // The configurator's settings byte (data byte 2): bits 0-4 comparator code c, giving
-// c x 0.15625 V (computed in single precision, as the device does); bits 5-6 divider.
+// c x kComparatorStepVolts (computed in single precision, as the device does); bits 5-6
+// divider.
 double ComparatorVolts(std::uint8_t settingsByte);
 int DividerCode(std::uint8_t settingsByte);
 

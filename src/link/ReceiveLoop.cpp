@@ -4,6 +4,7 @@
 #include "base/HexText.h"
 #include "bus/BusMessage.h"
 #include "link/Discovery.h"
+#include "link/StatusLines.h"
 
 #include <algorithm>
 
@@ -17,7 +18,6 @@ constexpr std::int64_t kPollWaitTicks = 500'000; // 5 ms in 10 ns ticks
 constexpr int kBusHeaderBytes = 5;               // kind, Komu, Odkud, Delka, UID
 constexpr int kIButtonBytes = 6;
 constexpr int kCollisionFields = 5;
-constexpr char kReadErrorText[] = "Chyba čtení";
 
 void appendHex(std::string& out, const std::uint8_t* bytes, int have, int index)
 {
@@ -95,27 +95,27 @@ void ReceiveLoop::ReceivePass()
         if (code == rspNothingMore)
             continue;
         if (m_link.BufferFullPending) {
-            m_log.AppendLogLine("Buffer full");
+            m_log.AppendLogLine(status::kBufferFull);
             m_link.BufferFullPending = false;
         }
         switch (code) {
         case rspUnknownPacket:
-            m_log.AppendLogLine("Neznámý příkaz");
+            m_log.AppendLogLine(status::kUnknownPacket);
             break;
         case rspAck:
         case rspNothing4:
             break;
         case rspSuccess:
-            m_log.AppendLogLine("Úspěch");
+            m_log.AppendLogLine(status::kSuccess);
             break;
         case rspFailure:
-            m_log.AppendLogLine("Neúspěch");
+            m_log.AppendLogLine(status::kFailure);
             break;
         case rspBusMessage:
             handleBusMessage();
             break;
         case rspBufferFull:
-            m_log.AppendLogLine("Buffer full");
+            m_log.AppendLogLine(status::kBufferFull);
             m_link.BufferFullPending = false;
             break;
         case rspIButton:
@@ -132,18 +132,18 @@ void ReceiveLoop::ReceivePass()
         }
         case rspSearch: {
             const int got = readPayload(2);
-            m_line = "Hledám 0x";
+            m_line = status::kSearch;
             appendHex(m_line, m_buffer.data(), got, 0);
             m_log.AppendLogLine(m_line);
             break;
         }
         case rspReset:
-            m_log.AppendLogLine("Reset");
+            m_log.AppendLogLine(status::kReset);
             break;
         default:
             // The payload of a response this loop does not know stays in the queue and
             // is read as further codes.
-            m_log.AppendLogLine("Neznámá odpověď:" + std::to_string(code));
+            m_log.AppendLogLine(std::string(status::kUnknownResponse) + ":" + std::to_string(code));
             break;
         }
         if (m_link.BytesWaiting() == 0) {
@@ -166,14 +166,14 @@ void ReceiveLoop::handleBusMessage()
     const int header = ReadUpTo(m_link, msg, kBusHeaderBytes, kPayloadBudgetMs);
     int received = header;
     if (header < kBusHeaderBytes) {
-        m_log.AppendLogLine(kReadErrorText);
+        m_log.AppendLogLine(status::kReadError);
     } else {
         const int rest = std::max(0, msg[bus::posDelka] - kBusHeaderBytes);
         const std::int64_t left = std::max<std::int64_t>(0, kPayloadBudgetMs - (m_link.clock().tickMs() - start));
         const int got = ReadUpTo(m_link, msg + kBusHeaderBytes, rest, left);
         received += got;
         if (got < rest)
-            m_log.AppendLogLine(kReadErrorText);
+            m_log.AppendLogLine(status::kReadError);
     }
     if (received > 0)
         m_log.LogBusMessage(msg, static_cast<std::size_t>(received), m_link.HWDelta);
@@ -187,14 +187,14 @@ void ReceiveLoop::handleBusMessage()
 void ReceiveLoop::handleIButton()
 {
     const int got = readPayload(kIButtonBytes);
-    m_line = "iButton:";
+    m_line = status::kDeviceKey;
     for (int i = 0; i < kIButtonBytes; ++i) {
         m_line += ' ';
         appendHex(m_line, m_buffer.data(), got, i);
     }
     m_log.AppendLogLine(m_line);
     if (got < kIButtonBytes)
-        m_log.AppendLogLine(kReadErrorText);
+        m_log.AppendLogLine(status::kReadError);
 }
 
 // Response 17: count n, then n report bytes. Fields that did not arrive (a short
@@ -210,10 +210,11 @@ void ReceiveLoop::handleCollision()
     const bool shortCircuit =
         got >= kCollisionFields && std::all_of(b, b + kCollisionFields, [](std::uint8_t v) { return v == 0; });
     if (shortCircuit) {
-        m_log.AppendLogLine("Zkrat na lince D");
+        m_log.AppendLogLine(status::kShortCircuit);
     } else {
         static const char* const names[kCollisionFields] = {" Místo=", " Komu=", " Pocatek=", " Konec=", " Zprac="};
-        m_line = "Kolize:";
+        m_line = status::kCollision;
+        m_line += ':';
         for (int i = 0; i < kCollisionFields; ++i) {
             m_line += names[i];
             appendHex(m_line, b, got, i);
@@ -226,7 +227,7 @@ void ReceiveLoop::handleCollision()
         m_log.AppendLogLine(m_line);
     }
     if (!haveCount || got < n)
-        m_log.AppendLogLine(kReadErrorText);
+        m_log.AppendLogLine(status::kReadError);
 }
 
 } // namespace lumo::link

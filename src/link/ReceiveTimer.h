@@ -2,6 +2,9 @@
 
 namespace lumo::link {
 
+// The receive timer's period: one receive pass every 50 ms while receiving.
+inline constexpr int kReceiveTickMs = 50;
+
 // The 50 ms receive timer (Timer1). The program is receiving exactly while it is
 // enabled; whoever owns it calls ReceiveLoop::Timer1Timer on every tick.
 class ReceiveTimer {

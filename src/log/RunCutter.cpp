@@ -1,5 +1,6 @@
 #include "log/RunCutter.h"
 
+#include "link/StatusLines.h"
 #include "log/MessageRenderer.h"
 
 #include <array>
@@ -33,11 +34,6 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-constexpr std::array<std::string_view, 7> kStatusTexts{
-    "Reset", "Neznámý příkaz", "Úspěch", "Neúspěch", "Zkrat na lince D", "Buffer full", "Chyba čtení",
-};
-constexpr std::array<std::string_view, 3> kStatusPrefixes{"Kolize", "Neznámá odpověď", "Hledám 0x"};
-constexpr std::string_view kDeviceKey = "iButton:";
 constexpr std::string_view kCheckLabel = "CRC=";
 
 // Steps after a keyword, one letter each:
@@ -439,13 +435,13 @@ void plainRun(std::string_view s, Attr attr, CutLine& out)
 
 LineKind lineKindOf(std::string_view text)
 {
-    for (auto s : kStatusTexts)
+    for (auto s : link::status::kTexts)
         if (text == s)
             return LineKind::Status;
-    for (auto s : kStatusPrefixes)
+    for (auto s : link::status::kPrefixes)
         if (text.starts_with(s))
             return LineKind::Status;
-    if (text.starts_with(kDeviceKey))
+    if (text.starts_with(link::status::kDeviceKey))
         return LineKind::DeviceKey;
     if (text.starts_with("t="))
         return LineKind::Time;
@@ -525,8 +521,8 @@ void RunCutter::cut(std::string_view text, CutLine& out)
     case LineKind::Status: plainRun(text, Attr::Status, out); break;
     case LineKind::Time: plainRun(text, Attr::Time, out); break;
     case LineKind::DeviceKey:
-        plainRun(kDeviceKey, Attr::Prikaz, out);
-        plainRun(text.substr(kDeviceKey.size()), Attr::Params, out);
+        plainRun(link::status::kDeviceKey, Attr::Prikaz, out);
+        plainRun(text.substr(link::status::kDeviceKey.size()), Attr::Params, out);
         break;
     case LineKind::Message: MessageCut(text, out).run(); break;
     }

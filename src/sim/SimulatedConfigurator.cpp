@@ -219,7 +219,7 @@ void SimulatedConfigurator::replug()
         return;
     m_present = true;
     ++m_plugEpoch;
-    m_devId = 254;
+    m_devId = bus::kDefaultDevId;
     m_modeByte = bus::kDebugGuardByte;
     m_hostLineFreeUs = m_deviceLineFreeUs = 0;
     m_lastForwardMs = -1;

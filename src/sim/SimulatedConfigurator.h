@@ -172,7 +172,7 @@ private:
     std::uint8_t m_date[3] = {21, 4, 13};
     std::uint8_t m_data[256] = {};
     std::uint8_t m_lineLevels[3] = {102, 51, 0};
-    std::uint8_t m_devId = 254;
+    std::uint8_t m_devId = bus::kDefaultDevId;
     std::uint8_t m_modeByte = bus::kDebugGuardByte; // powers up forwarding everything
     bool m_timeReports = false;
     std::uint32_t m_baud = 0;

@@ -66,7 +66,7 @@ TLumoKonfigurator2SetForm::TLumoKonfigurator2SetForm(QWidget* parent) : QDialog(
     RefEdit->setObjectName("RefEdit");
     RefEdit->setDecimals(5);
     RefEdit->setRange(0.0, 5.0);
-    RefEdit->setSingleStep(0.15625);
+    RefEdit->setSingleStep(kComparatorStepVolts);
     RefEdit->setValue(2.5);
     Label1->setBuddy(RefEdit);
 
