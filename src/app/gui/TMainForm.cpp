@@ -4,9 +4,14 @@
 #include "backend/BackendArguments.h"
 #include "backend/DriverBackend.h"
 #include "base/Clock.h"
+#include "base/FileError.h"
+#include "base/HexText.h"
 #include "base/Prompter.h"
-#include "link/Discovery.h"
-#include "link/ReceiveLoop.h"
+#include "base/Version.h"
+#include "bus/BusMessage.h"
+#include "bus/DeviceConstants.h"
+#include "link/FtDriver.h"
+#include "link/ReceiveTimer.h"
 #include "link/gui/LinkController.h"
 #include "log/gui/LogPanel.h"
 #include "log/gui/LogView.h"
@@ -19,7 +24,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -44,10 +48,6 @@ namespace {
 constexpr int kRightColumnWidth = 196;
 constexpr int kGridRowHeight = 24;
 constexpr int kGridColumns = 5;
-
-const char* const kKindItems[] = {"Config", "Accept", "Byte",   "Array",  "Question", "Answer",
-                                  "ConfigAnswer", "BufferFull", "RepeatNA", "Wait", "Double",
-                                  "Error",  "Long",   "Line",   "Extended", "Text"};
 
 // Row 0 (titles) and column 0 (kind) of the parameter grid are fixed: drawn like a
 // header and never opened for editing, whatever items the grid holds.
@@ -149,8 +149,10 @@ TMainForm::TMainForm(base::Prompter& prompter, base::Clock& clock, std::vector<s
 
 TMainForm::~TMainForm()
 {
-    // The edit loses focus while the window is torn down; that is no leaving.
-    IDEdit->removeEventFilter(this);
+    // Before the widgets it drives go: the ID edit loses focus while the window is torn
+    // down, which is no leaving.
+    delete m_link;
+    m_link = nullptr;
 }
 
 void TMainForm::createControls()
@@ -201,8 +203,9 @@ void TMainForm::createControls()
     QFont bold = PrikazLB->font();
     bold.setBold(true);
     PrikazLB->setFont(bold);
-    for (const char* kind : kKindItems)
-        PrikazLB->addItem(QString::fromLatin1(kind));
+    // One item per kind, in code order: row i is kind i + 1.
+    for (const bus::KindInfo& kind : bus::KindTable())
+        PrikazLB->addItem(QString::fromLatin1(kind.name.data(), static_cast<qsizetype>(kind.name.size())));
     PrikazLB->setCurrentRow(0);
     PrikazLB->setMinimumHeight(80);
     rightLayout->addWidget(PrikazLB, 1);
@@ -238,7 +241,7 @@ void TMainForm::createControls()
     Label1 = new QLabel("ID =", central);
     Label1->setObjectName("Label1");
     buttons->addWidget(Label1);
-    IDEdit = new QLineEdit("FE", central);
+    IDEdit = new QLineEdit(QString::fromStdString(base::hex2(bus::kDefaultDevId)), central);
     IDEdit->setObjectName("IDEdit");
     IDEdit->setFixedWidth(44);
     IDEdit->setAlignment(Qt::AlignCenter);
@@ -330,7 +333,7 @@ void TMainForm::createControls()
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
-    Timer1->setInterval(kTimer1IntervalMs);
+    Timer1->setInterval(link::kReceiveTickMs);
 }
 
 void TMainForm::createMenu()
@@ -372,16 +375,7 @@ void TMainForm::createMenu()
 
 void TMainForm::connectHandlers()
 {
-    connect(ProhledatButton, &QPushButton::clicked, this, &TMainForm::ProhledatButtonClick);
-    connect(MenuItem4, &QAction::triggered, this, &TMainForm::ProhledatButtonClick);
-    connect(SeznamZarizeni, &QComboBox::activated, this, &TMainForm::SeznamZarizeniChange);
-    connect(PrijimatButton, &QPushButton::clicked, this, &TMainForm::PrijimatButtonClick);
-    connect(MenuItem5, &QAction::triggered, this, &TMainForm::PrijimatButtonClick);
-    connect(ZastavitButton, &QPushButton::clicked, this, &TMainForm::ZastavitButtonClick);
-    connect(MenuItem6, &QAction::triggered, this, &TMainForm::ZastavitButtonClick);
-    connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
-    IDEdit->installEventFilter(this); // IDEditExit on leaving, IDEditKeyPress
-    connect(RadioGroup1Buttons, &QButtonGroup::idClicked, this, &TMainForm::RadioGroup1Click);
+    // The log panel and the link controller connect their own controls.
     connect(VysliButton, &QPushButton::clicked, this, &TMainForm::VysliButtonClick);
     connect(PrikazLB, &QListWidget::currentRowChanged, this, &TMainForm::PrikazLBClick);
     connect(VstupSG, &QTableWidget::cellClicked, this, &TMainForm::VstupSGClick);
@@ -391,13 +385,10 @@ void TMainForm::connectHandlers()
     connect(SaveBtn, &QToolButton::clicked, this, &TMainForm::SaveBtnClick);
     connect(OpenBtn, &QToolButton::clicked, this, &TMainForm::OpenBtnClick);
     connect(MenuItem7, &QAction::triggered, this, &TMainForm::MenuItem7Click);
-    connect(MenuItem8, &QAction::triggered, this, &TMainForm::MenuItem8Click);
     connect(MenuOpakovat, &QAction::triggered, this, &TMainForm::MenuOpakovatClick);
-    connect(MenuRychleHledat, &QAction::triggered, this, &TMainForm::MenuRychleHledatClick);
     connect(MenuItem10, &QAction::triggered, this, &TMainForm::MenuItem10Click);
     connect(BytyNaDouble, &QAction::triggered, this, &TMainForm::BytyNaDoubleClick);
     connect(SifrovaniItem, &QAction::triggered, this, &TMainForm::SifrovaniItemClick);
-    // MenuItem3 (save the log), SmazatButton and the filter belong to the log panel.
 }
 
 void TMainForm::FormCreate()
@@ -416,56 +407,68 @@ void TMainForm::FormCreate()
     w.timer1 = Timer1;
     m_logPanel = new log::LogPanel(w, m_prompter, m_clock, m_nameTables, this);
 
-    m_devId = kDefaultDevId;
-    m_nameTables = base::LoadNameTables(m_nameTableDirs);
+    link::LinkWidgets lw;
+    lw.prohledatButton = ProhledatButton;
+    lw.prijimatButton = PrijimatButton;
+    lw.zastavitButton = ZastavitButton;
+    lw.prohledatAction = MenuItem4;
+    lw.prijimatAction = MenuItem5;
+    lw.zastavitAction = MenuItem6;
+    lw.settingsAction = MenuItem8;
+    lw.rychleHledatAction = MenuRychleHledat;
+    lw.seznamZarizeni = SeznamZarizeni;
+    lw.firmwareLabel = FirmwareLabel;
+    lw.radioGroup1 = RadioGroup1Buttons;
+    lw.idEdit = IDEdit;
+    lw.timer1 = Timer1;
+    m_link = new link::LinkController(lw, [this] { return driverFromArguments(); }, m_prompter, m_clock,
+                                      *m_logPanel, m_windows.settingsForm, this);
+
+    // A table that exists but cannot be read is said in the error box; the program
+    // starts with empty tables (names are then shown as numbers).
+    try {
+        m_nameTables = base::LoadNameTables(m_nameTableDirs);
+    } catch (const base::FileError& e) {
+        m_nameTables = {};
+        m_prompter.message(base::PromptKind::Error, e.what(), base::PromptButtons::Ok);
+    }
     setWindowTitle(windowTitle() + ", build " + QString::fromLatin1(base::kBuildDate));
     SeznamZarizeni->clear();
     SeznamZarizeni->setCurrentText(QString());
-    m_lastLogTime = m_clock.localTimeMs();
-    m_buildDate = base::parseBuildDate(base::kBuildDate);
 }
 
 void TMainForm::FormClose()
 {
     Timer1->stop();
     m_clock.sleepMs(200);
-    closeLinkIfOpen();
+    m_link->closeLink();
 }
 
-void TMainForm::closeLinkIfOpen()
+void TMainForm::setOtherWindows(const OtherWindows& windows)
 {
-    if (m_link)
-        m_link->closeLink();
+    m_windows = windows;
+    m_link->setSettingsForm(windows.settingsForm);
 }
 
-link::LinkController& TMainForm::linkController()
+int TMainForm::devId() const { return m_link->devId(); }
+
+std::unique_ptr<link::FtDriver> TMainForm::driverFromArguments()
 {
-    if (!m_link) {
-        std::vector<std::string> args;
-        const QStringList qtArgs = QCoreApplication::arguments();
-        for (qsizetype i = 1; i < qtArgs.size(); ++i)
-            args.push_back(qtArgs[i].toStdString());
-        setDriverBackend(backend::SelectDriverBackend(backend::ParseBackendArguments(args), m_clock));
-    }
-    return *m_link;
+    std::vector<std::string> args;
+    const QStringList qtArgs = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < qtArgs.size(); ++i)
+        args.push_back(qtArgs[i].toStdString());
+    backend::DriverBackend backend = backend::SelectDriverBackend(backend::ParseBackendArguments(args), m_clock);
+    if (!backend.notice.empty())
+        std::cerr << backend.notice << "\n";
+    return std::move(backend.driver);
 }
 
 void TMainForm::setDriverBackend(backend::DriverBackend backend)
 {
     if (!backend.notice.empty())
         std::cerr << backend.notice << "\n";
-    if (m_link)
-        m_link->closeLink();
-    link::LinkWidgets w;
-    w.seznamZarizeni = SeznamZarizeni;
-    w.firmwareLabel = FirmwareLabel;
-    w.radioGroup1 = RadioGroup1Buttons;
-    w.idEdit = IDEdit;
-    w.timer1 = Timer1;
-    m_link.reset();
-    m_link = std::make_unique<link::LinkController>(w, std::move(backend.driver), m_prompter, m_clock, *m_logPanel,
-                                                    m_windows.settingsForm, this);
-    m_link->discovery().DevID = m_devId;
+    m_link->setDriver(std::move(backend.driver));
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
@@ -474,40 +477,9 @@ void TMainForm::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-bool TMainForm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == IDEdit) {
-        if (event->type() == QEvent::FocusOut) {
-            // Leaving the edit, not the window losing activation or a menu opening.
-            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-                IDEditExit();
-        } else if (event->type() == QEvent::KeyPress) {
-            // IDEditKeyPress: Enter applies the address; the key goes on to the edit.
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter)
-                IDEditExit();
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
 int TMainForm::radioGroup1ItemIndex() const { return RadioGroup1Buttons->checkedId(); }
 
-// Handlers whose work comes with the connection, receiving, composing, sending and
-// the tools.
-void TMainForm::ProhledatButtonClick() { linkController().discovery().ProhledatButtonClick(); }
-void TMainForm::SeznamZarizeniChange() { linkController().discovery().SeznamZarizeniChange(); }
-void TMainForm::PrijimatButtonClick() { linkController().receiveLoop().PrijimatButtonClick(); }
-void TMainForm::ZastavitButtonClick() { linkController().receiveLoop().ZastavitButtonClick(); }
-void TMainForm::Timer1Timer() { linkController().receiveLoop().Timer1Timer(); }
-void TMainForm::IDEditExit()
-{
-    link::Discovery& discovery = linkController().discovery();
-    discovery.IDEditExit();
-    m_devId = discovery.DevID;
-}
-void TMainForm::RadioGroup1Click() { linkController().discovery().RadioGroup1Click(); }
+// Handlers whose work comes with composing, sending, the firmware update and the tools.
 void TMainForm::VysliButtonClick() {}
 void TMainForm::PrikazLBClick() {}
 void TMainForm::VstupSGClick() {}
@@ -516,9 +488,7 @@ void TMainForm::CopyBackBtnClick() {}
 void TMainForm::SaveBtnClick() {}
 void TMainForm::OpenBtnClick() {}
 void TMainForm::MenuItem7Click() {}
-void TMainForm::MenuItem8Click() { linkController().MenuItem8Click(); }
 void TMainForm::MenuOpakovatClick() {}
-void TMainForm::MenuRychleHledatClick() { linkController().discovery().MenuRychleHledatClick(); }
 void TMainForm::MenuItem10Click() {}
 void TMainForm::BytyNaDoubleClick() {}
 void TMainForm::SifrovaniItemClick() {}

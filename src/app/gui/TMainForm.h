@@ -1,7 +1,6 @@
 #pragma once
 #include "app/Startup.h"
 #include "base/NameTables.h"
-#include "base/Version.h"
 
 #include <QMainWindow>
 
@@ -36,6 +35,7 @@ namespace lumo::firmware {
 class TProgressForm;
 }
 namespace lumo::link {
+class FtDriver;
 class TLumoKonfigurator2SetForm;
 class LinkController;
 } // namespace lumo::link
@@ -75,24 +75,18 @@ public:
     static constexpr int kDesignHeight = 644; // client area 1020 x 621 below the menu bar
     static constexpr int kMinimumWidth = 1020;
     static constexpr int kMinimumHeight = 400;
-    static constexpr int kDefaultDevId = 254;
-    static constexpr int kTimer1IntervalMs = 50;
 
     // nameTableDirs: where DevTypes.txt and Extended.txt are looked for, in order.
     TMainForm(base::Prompter& prompter, base::Clock& clock, std::vector<std::filesystem::path> nameTableDirs,
               QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    void setOtherWindows(const OtherWindows& windows) { m_windows = windows; }
+    void setOtherWindows(const OtherWindows& windows);
     const OtherWindows& otherWindows() const { return m_windows; }
 
     // The configurator's own bus address, 1..254.
-    int devId() const { return m_devId; }
+    int devId() const;
     const base::NameTables& nameTables() const { return m_nameTables; }
-    // Reference of the software time delta of the log (local ms, see base::Clock::localTimeMs).
-    std::int64_t lastLogTime() const { return m_lastLogTime; }
-    void setLastLogTime(std::int64_t localMs) { m_lastLogTime = localMs; }
-    const base::BuildDate& buildDate() const { return m_buildDate; }
     log::LogPanel& logPanel() { return *m_logPanel; }
     // Index of the checked item of RadioGroup1: 0 "Debug", 1 "Config".
     int radioGroup1ItemIndex() const;
@@ -100,10 +94,10 @@ public:
     // Stops receiving and closes the connection; runs when the window closes.
     void FormClose();
 
-    // The configurator connection: link, discovery, settings, receive loop. Made on
-    // first use with the backend the program's arguments choose (--simulate,
+    // The configurator connection: link, discovery, settings, receive loop. Its driver is
+    // made on first use with the backend the program's arguments choose (--simulate,
     // --port PATH[=Description]) unless setDriverBackend gave one.
-    link::LinkController& linkController();
+    link::LinkController& linkController() { return *m_link; }
     void setDriverBackend(backend::DriverBackend backend);
 
     // Controls.
@@ -148,13 +142,6 @@ public:
     QAction* SifrovaniItem = nullptr;
 
 public slots:
-    void ProhledatButtonClick();
-    void SeznamZarizeniChange();
-    void PrijimatButtonClick();
-    void ZastavitButtonClick();
-    void Timer1Timer();
-    void IDEditExit();
-    void RadioGroup1Click();
     void VysliButtonClick();
     void PrikazLBClick();
     void VstupSGClick();
@@ -163,24 +150,20 @@ public slots:
     void SaveBtnClick();
     void OpenBtnClick();
     void MenuItem7Click();
-    void MenuItem8Click();
     void MenuOpakovatClick();
-    void MenuRychleHledatClick();
     void MenuItem10Click();
     void BytyNaDoubleClick();
     void SifrovaniItemClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::unique_ptr<link::FtDriver> driverFromArguments();
     void createControls();
     void createMenu();
     void connectHandlers();
     void FormCreate();
-    // Closes the configurator connection when one is open.
-    void closeLinkIfOpen();
 
     base::Prompter& m_prompter;
     base::Clock& m_clock;
@@ -188,11 +171,8 @@ private:
     OtherWindows m_windows;
 
     base::NameTables m_nameTables;
-    int m_devId = kDefaultDevId;
-    std::int64_t m_lastLogTime = 0;
-    base::BuildDate m_buildDate;
     log::LogPanel* m_logPanel = nullptr;
-    std::unique_ptr<link::LinkController> m_link;
+    link::LinkController* m_link = nullptr;
 };
 
 } // namespace lumo::app

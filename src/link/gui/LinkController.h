@@ -1,12 +1,18 @@
 #pragma once
 #include "link/FtDriver.h"
 
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
 #include <memory>
 
+class QAction;
 class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTimer;
 class QWidget;
 
@@ -25,29 +31,45 @@ class ReceiveLoop;
 class TLumoKonfigurator2SetForm;
 
 // The main window's controls that the connection works with; owned by the window.
+// Null entries are left alone.
 struct LinkWidgets {
-    QComboBox* seznamZarizeni = nullptr; // SeznamZarizeni, the device list
-    QLabel* firmwareLabel = nullptr;     // FirmwareLabel
-    QButtonGroup* radioGroup1 = nullptr; // RadioGroup1: ids 0 "Debug", 1 "Config"
-    QLineEdit* idEdit = nullptr;         // IDEdit
-    QTimer* timer1 = nullptr;            // Timer1, the receive timer
+    QPushButton* prohledatButton = nullptr; // "Prohledat USB"
+    QPushButton* prijimatButton = nullptr;  // "Přijímat"
+    QPushButton* zastavitButton = nullptr;  // "Zastavit"
+    QAction* prohledatAction = nullptr;     // "Hardware" > "Prohledat USB" (MenuItem4)
+    QAction* prijimatAction = nullptr;      // "Hardware" > "Přijímat" (MenuItem5)
+    QAction* zastavitAction = nullptr;      // "Hardware" > "Zastavit" (MenuItem6)
+    QAction* settingsAction = nullptr;      // "Hardware" > "Nastavní hardwaru" (MenuItem8)
+    QAction* rychleHledatAction = nullptr;  // "Hardware" > "Rychle hledat"
+    QComboBox* seznamZarizeni = nullptr;    // SeznamZarizeni, the device list
+    QLabel* firmwareLabel = nullptr;        // FirmwareLabel
+    QButtonGroup* radioGroup1 = nullptr;    // RadioGroup1: ids 0 "Debug", 1 "Config"
+    QLineEdit* idEdit = nullptr;            // IDEdit
+    QTimer* timer1 = nullptr;               // Timer1, the receive timer
 };
 
-// The configurator connection of the main window: the driver backend, the link, the
-// discovery, the hardware settings and the receive loop, wired to the window's
-// controls, a traffic log and the settings dialog. The window's handlers call into
-// the parts (discovery().ProhledatButtonClick(), receiveLoop().Timer1Timer(), ...).
-class LinkController {
+// The configurator connection of the main window: the driver, the link, the discovery,
+// the hardware settings and the receive loop, wired to the window's controls (it
+// connects their signals itself), a traffic log and the settings dialog.
+//
+// The driver is made on first use by the factory (so that opening the window touches no
+// device); setDriver replaces it, closing an open device first.
+class LinkController : public QObject {
+    Q_OBJECT
 public:
-    // settingsForm: the program's settings dialog; null makes one (child of dialogParent).
-    // driver: the device backend (kept for the controller's lifetime); log: where
-    // received traffic goes, which must outlive the controller.
-    LinkController(const LinkWidgets& widgets, std::unique_ptr<FtDriver> driver, base::Prompter& prompter,
+    using DriverFactory = std::function<std::unique_ptr<FtDriver>()>;
+
+    // log: where received traffic goes; it must outlive the controller. settingsForm:
+    // the program's settings dialog; null makes one (child of dialogParent). Delete the
+    // controller before the widgets it was given.
+    LinkController(const LinkWidgets& widgets, DriverFactory makeDriver, base::Prompter& prompter,
                    base::Clock& clock, ReceiveLog& log, TLumoKonfigurator2SetForm* settingsForm,
                    QWidget* dialogParent);
-    ~LinkController();
-    LinkController(const LinkController&) = delete;
-    LinkController& operator=(const LinkController&) = delete;
+    ~LinkController() override;
+
+    void setDriver(std::unique_ptr<FtDriver> driver);
+    // The settings dialog to show (the program's window 4, created after the main window).
+    void setSettingsForm(TLumoKonfigurator2SetForm* form);
 
     ConfiguratorLink& link();
     Discovery& discovery();
@@ -55,13 +77,44 @@ public:
     ReceiveLoop& receiveLoop();
     TLumoKonfigurator2SetForm& settingsForm();
 
-    // Menu "Nastavní hardwaru" with the device list's text.
+    // The configurator's bus address (discovery's DevID; the default before anything
+    // was connected).
+    int devId() const;
+
+    // --- handlers, connected by the controller ---
+    // "Prohledat USB" (button and menu).
+    void ProhledatButtonClick();
+    // The user chose another entry of the device list.
+    void SeznamZarizeniChange();
+    void PrijimatButtonClick();
+    void ZastavitButtonClick();
+    void Timer1Timer();
+    // Leaving IDEdit, or Enter in it.
+    void IDEditExit();
+    // The mode changed to the item of RadioGroup1 that was checked.
+    void RadioGroup1Click();
+    // "Nastavní hardwaru" with the device list's text.
     void MenuItem8Click();
+    void MenuRychleHledatClick();
+
     // The window closes: receiving stops and an open device is closed.
     void closeLink();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct Parts;
+    Parts& parts();
+    void connectWidgets();
+
+    LinkWidgets m_w;
+    DriverFactory m_makeDriver;
+    base::Prompter& m_prompter;
+    base::Clock& m_clock;
+    ReceiveLog& m_log;
+    QWidget* m_dialogParent;
+    QPointer<TLumoKonfigurator2SetForm> m_form;
     std::unique_ptr<Parts> m;
 };
 

@@ -2,6 +2,7 @@
 #include "app/Startup.h"
 #include "app/gui/TMainForm.h"
 #include "base/Version.h"
+#include "log/gui/LogPanel.h"
 #include "log/gui/LogView.h"
 #include "support/ScriptedPrompter.h"
 
@@ -175,10 +176,7 @@ TEST_F(MainFormTest, FormCreateSetsCaptionAndProgramValues)
     EXPECT_EQ(form.devId(), 254);
     EXPECT_FALSE(form.nameTables().devTypes.empty());
     EXPECT_FALSE(form.nameTables().extendedTypes.empty());
-    EXPECT_EQ(form.lastLogTime(), kStartLocalMs);
-    EXPECT_EQ(form.buildDate().year, 2021);
-    EXPECT_EQ(form.buildDate().month, 4);
-    EXPECT_EQ(form.buildDate().day, 13);
+    EXPECT_EQ(form.logPanel().writer().renderer().lastLogTime(), kStartLocalMs);
     EXPECT_EQ(form.SeznamZarizeni->count(), 0);
     EXPECT_TRUE(form.SeznamZarizeni->currentText().isEmpty());
 }
@@ -192,6 +190,25 @@ TEST(MainForm, NameTablesFromTheSecondFolderWhenTheFirstHasNone)
     TMainForm form(prompter, clock, {empty, std::filesystem::path(LUMO_SOURCE_DIR) / "data"});
     EXPECT_FALSE(form.nameTables().devTypes.empty());
     EXPECT_TRUE(prompter.records.empty());
+}
+
+TEST(MainForm, UnreadableNameTableIsShownAndTheWindowStartsWithout)
+{
+    lumo::base::VirtualClock clock;
+    lumo::test::ScriptedPrompter prompter;
+    const auto dir = std::filesystem::path(LUMO_BINARY_DIR) / "unreadable-name-tables";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    // A regular file whose reading fails, whoever runs the test (a mode of 000 would not
+    // stop root): this process's memory read from address 0.
+    std::filesystem::create_symlink("/proc/self/mem", dir / "DevTypes.txt");
+    TMainForm form(prompter, clock, {dir, std::filesystem::path(LUMO_SOURCE_DIR) / "data"});
+    ASSERT_EQ(prompter.records.size(), 1u);
+    EXPECT_EQ(prompter.records[0].kind, lumo::base::PromptKind::Error);
+    EXPECT_NE(prompter.records[0].text.find("DevTypes.txt"), std::string::npos) << prompter.records[0].text;
+    EXPECT_TRUE(form.nameTables().devTypes.empty());
+    EXPECT_TRUE(form.nameTables().extendedTypes.empty());
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(MainFormTest, DesignSizeAndLogAreaFollowsTheWindow)

@@ -62,7 +62,7 @@ protected:
     {
         for (int i = 0; i < count && form.Timer1->isActive(); ++i) {
             clock.sleepMs(50);
-            form.Timer1Timer();
+            form.linkController().Timer1Timer();
         }
     }
     // Lines of Vypis (without the empty line under construction).
@@ -102,13 +102,53 @@ TEST_F(MainWindowLinkTest, ScanFillsTheListAndShowsTheFirmware)
     EXPECT_TRUE(lumo::link::LinkIsOpen(link()));
     EXPECT_TRUE(device.debugMode());
 
-    // The menu item does the same; picking a list item reconnects it.
+    // The menu item does the same.
     device.clearRecords();
     form.MenuItem4->trigger();
     EXPECT_TRUE(sent(device, {4, 2}));
-    device.clearRecords();
+}
+
+TEST_F(MainWindowLinkTest, OnlyAChangedSelectionReconnects)
+{
+    auto& first = addDevice();
+    auto& second = addDevice();
+    form.ProhledatButton->click(); // two configurators: the first one is connected
+    ASSERT_EQ(form.SeznamZarizeni->currentIndex(), 0);
+    ASSERT_TRUE(first.debugMode());
+    form.PrijimatButton->click();
+    ASSERT_TRUE(form.Timer1->isActive());
+
+    // Picking the device that is already chosen changes nothing, even while receiving.
+    first.clearRecords();
     emit form.SeznamZarizeni->activated(0);
-    EXPECT_TRUE(sent(device, {4, 2}));
+    EXPECT_TRUE(first.hostPackets().empty());
+    EXPECT_TRUE(form.Timer1->isActive());
+    EXPECT_TRUE(lumo::link::LinkIsOpen(link()));
+
+    // Choosing the other one connects to it.
+    form.SeznamZarizeni->setCurrentIndex(1);
+    EXPECT_TRUE(sent(second, {4, 2}));
+    EXPECT_TRUE(prompter.records.empty());
+}
+
+TEST_F(MainWindowLinkTest, ScanWithoutConfiguratorLeavesNothingChosen)
+{
+    addDevice(lumo::sim::SimModel::RfidReader);
+    addDevice(lumo::sim::SimModel::RfidReader).setDescription("FT232R USB UART");
+    for (int scan = 0; scan < 2; ++scan) {
+        prompter.clear();
+        form.ProhledatButton->click();
+        EXPECT_EQ(prompter.messages(), Lines{kNotFound}) << scan;
+        EXPECT_EQ(form.SeznamZarizeni->count(), 2);
+        EXPECT_EQ(form.SeznamZarizeni->currentIndex(), -1);
+        EXPECT_FALSE(lumo::link::LinkIsOpen(link()));
+    }
+    // Receiving scans the same way and opens nothing.
+    prompter.clear();
+    form.PrijimatButton->click();
+    EXPECT_EQ(prompter.messages(), Lines{kNotFound});
+    EXPECT_FALSE(lumo::link::LinkIsOpen(link()));
+    EXPECT_FALSE(form.Timer1->isActive());
 }
 
 TEST_F(MainWindowLinkTest, ConnectFailuresShowTheirBoxes)
@@ -251,11 +291,11 @@ TEST_F(MainWindowLinkTest, IdEditAndModeGoToTheConfigurator)
     auto& device = addDevice();
     form.ProhledatButton->click();
     form.IDEdit->setText("21");
-    form.IDEditExit();
+    form.linkController().IDEditExit();
     EXPECT_EQ(form.devId(), 0x21);
     EXPECT_EQ(device.devId(), 0x21);
     form.IDEdit->setText("FF");
-    form.IDEditExit();
+    form.linkController().IDEditExit();
     EXPECT_EQ(form.IDEdit->text(), "21");
     EXPECT_EQ(form.devId(), 0x21);
 
@@ -264,10 +304,14 @@ TEST_F(MainWindowLinkTest, IdEditAndModeGoToTheConfigurator)
     form.RadioGroup1Buttons->button(0)->click();
     EXPECT_EQ(device.modeByte(), lumo::bus::kDebugGuardByte);
     EXPECT_TRUE(prompter.records.empty());
+    // The checked mode clicked again is no change: nothing is sent.
+    device.clearRecords();
+    form.RadioGroup1Buttons->button(0)->click();
+    EXPECT_TRUE(device.hostPackets().empty());
 
     device.failNext({lumo::sim::FaultKind::Drop}, 5);
     form.IDEdit->setText("22");
-    form.IDEditExit();
+    form.linkController().IDEditExit();
     EXPECT_EQ(prompter.messages(), Lines{"Nemohu nastavit DevID, zkuste to znovu"});
 }
 
