@@ -42,34 +42,81 @@ std::vector<NameLine> readNameFile(const std::filesystem::path& path)
 }
 
 namespace {
-std::optional<std::filesystem::path> findFile(const std::vector<std::filesystem::path>& dirs,
-                                              const char* name)
+constexpr const char* kDevTypesName = "DevTypes.txt";
+constexpr const char* kExtendedName = "Extended.txt";
+
+std::filesystem::path inFolder(const std::filesystem::path& dir, const char* name)
+{
+    return dir.empty() ? std::filesystem::path(name) : dir / name;
+}
+
+bool isFile(const std::filesystem::path& p)
 {
     std::error_code ec;
-    for (const auto& dir : dirs) {
-        auto candidate = dir.empty() ? std::filesystem::path(name) : dir / name;
-        if (std::filesystem::is_regular_file(candidate, ec))
-            return candidate;
-    }
-    return std::nullopt;
+    return std::filesystem::is_regular_file(p, ec);
 }
 } // namespace
+
+std::optional<std::filesystem::path> findNameTableFolder(const std::vector<std::filesystem::path>& searchDirs)
+{
+    for (const auto& dir : searchDirs)
+        if (isFile(inFolder(dir, kDevTypesName)))
+            return dir;
+    return std::nullopt;
+}
 
 NameTables LoadNameTables(const std::vector<std::filesystem::path>& searchDirs)
 {
     NameTables tables;
-    const auto devTypes = findFile(searchDirs, "DevTypes.txt");
-    if (!devTypes)
+    const auto folder = findNameTableFolder(searchDirs);
+    if (!folder)
         return tables;
-    for (auto& l : readNameFile(*devTypes))
+    for (auto& l : readNameFile(inFolder(*folder, kDevTypesName)))
         tables.devTypes.push_back({static_cast<std::int32_t>(l.number), std::move(l.text)});
-    if (const auto extended = findFile(searchDirs, "Extended.txt")) {
-        for (auto& l : readNameFile(*extended)) {
+    const auto extended = inFolder(*folder, kExtendedName);
+    if (isFile(extended)) {
+        for (auto& l : readNameFile(extended)) {
             tables.extendedTypes.push_back(static_cast<std::uint8_t>(l.number & 0xFF));
             tables.extendedDescriptions.push_back(std::move(l.text));
         }
     }
     return tables;
+}
+
+std::filesystem::path programFolder()
+{
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : self.parent_path();
+}
+
+std::vector<std::filesystem::path> defaultNameTableDirs()
+{
+    std::vector<std::filesystem::path> dirs;
+    std::error_code ec;
+    const auto current = std::filesystem::current_path(ec);
+    if (!ec)
+        dirs.push_back(current);
+    if (auto program = programFolder(); !program.empty())
+        dirs.push_back(std::move(program));
+    return dirs;
+}
+
+NameTableChoice chooseNameTableDirs(bool simulate)
+{
+    NameTableChoice choice{defaultNameTableDirs(), {}};
+    if (!simulate || findNameTableFolder(choice.dirs))
+        return choice;
+    for (const char* samples : {LUMO_SAMPLE_TABLES_DIRS}) {
+        if (isFile(inFolder(samples, kDevTypesName))) {
+            choice.dirs = {samples};
+            choice.notice =
+                std::string("DevTypes.txt nenalezen; simulovaná instalace je pojmenována podle ukázkových tabulek v ") +
+                samples;
+            break;
+        }
+    }
+    return choice;
 }
 
 } // namespace lumo::base

@@ -38,9 +38,30 @@ std::optional<NameLine> parseNameLine(std::string_view line);
 // Throws FileError when the file exists but cannot be read.
 std::vector<NameLine> readNameFile(const std::filesystem::path& path);
 
-// Loads both tables. Each file is looked for by its bare name in each folder of
-// searchDirs in turn (the current directory first, then the program's folder);
-// Extended.txt only when DevTypes.txt was found.
+// The two tables come as a pair from one folder: the first of searchDirs that holds
+// DevTypes.txt; Extended.txt is read from that same folder only. Nothing when no folder
+// holds DevTypes.txt.
+std::optional<std::filesystem::path> findNameTableFolder(const std::vector<std::filesystem::path>& searchDirs);
+
+// Loads both tables from the folder findNameTableFolder chooses; both stay empty when it
+// finds none. Throws FileError when a file exists but cannot be read.
 NameTables LoadNameTables(const std::vector<std::filesystem::path>& searchDirs);
+
+// The folder of the running program (empty when it cannot be told).
+std::filesystem::path programFolder();
+
+// Where the programs look for their name tables, in order: the current folder, then
+// the program's folder.
+std::vector<std::filesystem::path> defaultNameTableDirs();
+
+// The folders the programs read their tables from. When simulating and no default folder
+// holds DevTypes.txt, the made-up sample tables that describe the simulated installation
+// are used, and notice says so (one line for stderr; empty otherwise). The samples are
+// never installed where they would name real traffic.
+struct NameTableChoice {
+    std::vector<std::filesystem::path> dirs;
+    std::string notice;
+};
+NameTableChoice chooseNameTableDirs(bool simulate);
 
 } // namespace lumo::base

@@ -1,8 +1,7 @@
 #include "cli/Commands.h"
 
-#include "backend/DriverBackend.h"
-#include "base/Clock.h"
-#include "base/Prompter.h"
+#include "cli/CliSupport.h"
+#include "link/HardwareSettings.h"
 #include "link/ConfiguratorLink.h"
 #include "link/HostProtocol.h"
 
@@ -15,39 +14,18 @@ namespace lumo::cli {
 
 namespace {
 
-// Boxes become lines on stderr; the answer is the box's only button.
-class StderrPrompter final : public base::Prompter {
-public:
-    base::PromptAnswer message(base::PromptKind, const std::string& text, base::PromptButtons buttons) override
-    {
-        std::string line;
-        for (char c : text)
-            if (c != '\r')
-                line.push_back(c == '\n' ? ' ' : c);
-        std::cerr << line << "\n";
-        return buttons == base::PromptButtons::Abort ? base::PromptAnswer::Abort : base::PromptAnswer::Ok;
-    }
-    std::optional<std::string> input(const std::string&, const std::string&, const std::string&) override
-    {
-        return std::nullopt;
-    }
-    std::optional<std::string> openFile(const base::FileDialogSpec&) override { return std::nullopt; }
-    std::optional<std::string> saveFile(const base::FileDialogSpec&) override { return std::nullopt; }
-    int showModal(base::ModalDialog&) override { return 0; }
-};
-
+// The backend and the link; the listing says the backend's notice, the others do not.
 struct Session {
     base::SystemClock clock;
-    StderrPrompter prompter;
+    StderrPrompter prompter{""};
     backend::DriverBackend backend;
     std::unique_ptr<link::ConfiguratorLink> link;
 
-    explicit Session(const CliContext& ctx)
+    Session(const CliContext& ctx, bool sayNotice)
     {
-        backend::BackendOptions options;
-        options.simulate = ctx.simulate;
-        options.ports = ctx.ports;
-        backend = backend::SelectDriverBackend(options, clock);
+        backend = openBackend(ctx, clock, "lumo-cli: ");
+        if (!sayNotice)
+            backend.notice.clear();
         link = std::make_unique<link::ConfiguratorLink>(*backend.driver, prompter, clock);
     }
 };
@@ -79,10 +57,9 @@ bool openFirstConfigurator(link::ConfiguratorLink& l)
 
 void runList(CliContext& ctx)
 {
-    Session s(ctx);
-    // Which devices can appear depends on it, so the listing is where it is said.
-    if (!s.backend.notice.empty())
-        std::cerr << "lumo-cli: " << s.backend.notice << "\n";
+    // Which devices can appear depends on the backend, so the listing is where its
+    // notice is said.
+    Session s(ctx, true);
     link::ConfiguratorLink& l = *s.link;
     if (l.GetFTDeviceCount() != link::ftOk) {
         ctx.exitCode = 1;
@@ -101,7 +78,7 @@ void runList(CliContext& ctx)
 
 void runPing(CliContext& ctx)
 {
-    Session s(ctx);
+    Session s(ctx, false);
     openFirstConfigurator(*s.link);
     const int result = link::Ping(*s.link);
     std::cout << result << "\n";
@@ -112,7 +89,7 @@ void runPing(CliContext& ctx)
 
 void runInfo(CliContext& ctx)
 {
-    Session s(ctx);
+    Session s(ctx, false);
     link::ConfiguratorLink& l = *s.link;
     if (!openFirstConfigurator(l)) {
         ctx.exitCode = 1;
@@ -143,10 +120,9 @@ void runInfo(CliContext& ctx)
 
     std::uint8_t settings = 0;
     if (link::ReadConfigData(l, 2, 1, &settings)) {
-        static const char* dividers[] = {"100%", "50%", "33%", "25%"};
         char line[96];
         std::snprintf(line, sizeof line, "Settings byte: 0x%02X (comparator %.5f V, divider %s)", settings,
-                      (settings & 0x1F) * 0.15625, dividers[(settings >> 5) & 3]);
+                      link::ComparatorVolts(settings), link::kDividerNames[link::DividerCode(settings)]);
         std::cout << line << "\n";
     } else {
         std::cout << "Settings byte: not read\n";

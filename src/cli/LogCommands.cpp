@@ -1,9 +1,8 @@
 #include "cli/Commands.h"
 
 #include "base/Clock.h"
-#include "base/FileError.h"
 #include "base/HexText.h"
-#include "base/NameTables.h"
+#include "cli/CliSupport.h"
 #include "log/LogSink.h"
 #include "log/LogWriter.h"
 #include "log/RunCutter.h"
@@ -42,17 +41,12 @@ private:
     bool m_runs;
 };
 
-int runDecode(const DecodeOptions& o)
+int runDecode(const CliContext& ctx, const DecodeOptions& o)
 {
-    base::NameTables tables;
-    if (!o.tablesDir.empty()) {
-        try {
-            tables = base::LoadNameTables({o.tablesDir});
-        } catch (const base::FileError& e) {
-            std::cerr << "decode: " << e.what() << '\n';
-            return 1;
-        }
-    }
+    bool tablesOk = true;
+    const base::NameTables tables = loadNameTablesFor(o.tablesDir, ctx.simulate, "decode: ", tablesOk);
+    if (!tablesOk)
+        return 1;
     base::SystemClock clock;
     log::LogWriter writer(clock, tables);
     writer.renderer().setShowAccepts(o.accept);
@@ -104,13 +98,14 @@ void registerLogCommands(CLI::App& app, CliContext& ctx)
     CLI::App* cmd = app.add_subcommand(
         "decode", "render bus messages as the traffic log shows them (HEX arguments, or one message per line on stdin)");
     cmd->add_flag("--runs", opts->runs, "one line per coloured run: attribute name, a tab, the run's text");
-    cmd->add_option("--tables", opts->tablesDir, "folder with DevTypes.txt and Extended.txt")
+    cmd->add_option("--tables", opts->tablesDir,
+                    "folder with DevTypes.txt and Extended.txt (default: the current folder, else the program's)")
         ->check(CLI::ExistingDirectory);
     cmd->add_flag("--accept", opts->accept, "show Accept messages (as a ticked \"Potvrzení\")");
     cmd->add_option("hex", opts->hex,
                     "one message per argument (\"01 FE 01 0B ...\" or 01FE010B...); single bytes given as "
                     "separate arguments form one message");
-    cmd->callback([opts, &ctx] { ctx.exitCode = runDecode(*opts); });
+    cmd->callback([opts, &ctx] { ctx.exitCode = runDecode(ctx, *opts); });
 }
 
 } // namespace lumo::cli

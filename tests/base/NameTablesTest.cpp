@@ -77,22 +77,29 @@ TEST_F(NameTableFiles, LoadsBothTablesInFileOrder)
     EXPECT_EQ(t.extendedTypes[2], 0x0B);
 }
 
-TEST_F(NameTableFiles, ExtendedNeedsDevTypesAndProgramFolderIsSecond)
+TEST_F(NameTableFiles, BothTablesComeFromTheFirstFolderHoldingDevTypes)
 {
     write(dir / "cwd/Extended.txt", "0=x\n3=Teplota\n");
     auto none = LoadNameTables({dir / "cwd"});
     EXPECT_EQ(none.devTypeHighIndex(), -1);
     EXPECT_EQ(none.extendedHighIndex(), -1);
 
+    // DevTypes.txt only in the program's folder: Extended.txt of the current folder does
+    // not belong to it.
     write(dir / "prog/DevTypes.txt", "5=Rele\n");
     auto fromProgram = LoadNameTables({dir / "cwd", dir / "prog"});
     ASSERT_EQ(fromProgram.devTypes.size(), 1u);
     EXPECT_EQ(fromProgram.devTypes[0].name, "Rele");
-    EXPECT_EQ(fromProgram.extendedHighIndex(), 1); // Extended.txt from the current folder
+    EXPECT_EQ(fromProgram.extendedHighIndex(), -1);
+    write(dir / "prog/Extended.txt", "0=x\n3=Vlhkost\n4=Tlak\n");
+    EXPECT_EQ(LoadNameTables({dir / "cwd", dir / "prog"}).extendedDescriptions.back(), "Tlak");
 
+    // A DevTypes.txt in the current folder takes the pair from there.
     write(dir / "cwd/DevTypes.txt", "6=Spinac\n");
     auto cwdFirst = LoadNameTables({dir / "cwd", dir / "prog"});
     EXPECT_EQ(cwdFirst.devTypes[0].name, "Spinac");
+    EXPECT_EQ(cwdFirst.extendedDescriptions.back(), "Teplota");
+    EXPECT_EQ(findNameTableFolder({dir / "cwd", dir / "prog"}), dir / "cwd");
 }
 
 TEST_F(NameTableFiles, UnreadableFileRaisesFileError)

@@ -4,7 +4,9 @@
 #include "app/gui/QtPrompter.h"
 #include "app/gui/TMainForm.h"
 #include "app/gui/TesterApplication.h"
+#include "backend/BackendArguments.h"
 #include "base/Clock.h"
+#include "base/NameTables.h"
 #include "compose/gui/TSelectForm.h"
 #include "firmware/gui/TProgressForm.h"
 #include "link/gui/TLumoKonfigurator2SetForm.h"
@@ -17,6 +19,7 @@
 #include <QScreen>
 
 #include <cmath>
+#include <iostream>
 #include <system_error>
 
 namespace lumo::app {
@@ -148,17 +151,12 @@ void applyDensityOption(const std::vector<std::string>& args)
         ScaleForms(densityFromOption(text));
 }
 
-std::vector<std::filesystem::path> nameTableSearchDirs()
+std::vector<std::filesystem::path> nameTableSearchDirs(const std::vector<std::string>& args)
 {
-    std::vector<std::filesystem::path> dirs;
-    std::error_code ec;
-    const auto current = std::filesystem::current_path(ec);
-    if (!ec)
-        dirs.push_back(current);
-    const QString programDir = QCoreApplication::applicationDirPath();
-    if (!programDir.isEmpty())
-        dirs.emplace_back(programDir.toStdString());
-    return dirs;
+    base::NameTableChoice choice = base::chooseNameTableDirs(backend::ParseBackendArguments(args).simulate);
+    if (!choice.notice.empty())
+        std::cerr << choice.notice << '\n';
+    return std::move(choice.dirs);
 }
 
 std::unique_ptr<TMainForm> createWindows(base::Prompter& prompter, base::Clock& clock,
@@ -207,7 +205,7 @@ int runTester(int argc, char** argv)
     // Arguments the start-up does not know are left alone: the configurator link reads
     // its own (--simulate, --port PATH[=Description]) from the same list.
 
-    std::unique_ptr<TMainForm> mainForm = startWindows(prompter, clock, nameTableSearchDirs(), args);
+    std::unique_ptr<TMainForm> mainForm = startWindows(prompter, clock, nameTableSearchDirs(args), args);
     mainForm->show();
     return app.exec();
 }

@@ -39,8 +39,10 @@ void ScaleForms(int density);
 // (without the program name) and rescales the windows unless it says "noset".
 void applyDensityOption(const std::vector<std::string>& args);
 
-// Current directory first, then the program's folder.
-std::vector<std::filesystem::path> nameTableSearchDirs();
+// Where the name tables are read from: the current folder, then the program's folder;
+// with --simulate among the arguments and no tables there, the sample tables (said once
+// on stderr).
+std::vector<std::filesystem::path> nameTableSearchDirs(const std::vector<std::string>& args);
 
 // Creates windows 1 to 5 in order: the main window, then the selection dialog, the
 // progress window, the settings dialog and the translator, owned by the main window.

@@ -1,0 +1,200 @@
+#include "cli/CliSupport.h"
+
+#include "base/FileError.h"
+#include "cli/Commands.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <iostream>
+
+namespace lumo::cli {
+
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void onInterrupt(int) { g_interrupted = 1; }
+
+} // namespace
+
+base::PromptAnswer StderrPrompter::message(base::PromptKind, const std::string& text, base::PromptButtons buttons)
+{
+    std::string line = m_prefix;
+    for (char c : text)
+        if (c != '\r')
+            line.push_back(c == '\n' ? ' ' : c);
+    std::cerr << line << '\n';
+    return buttons == base::PromptButtons::Abort ? base::PromptAnswer::Abort : base::PromptAnswer::Ok;
+}
+
+base::NameTables loadNameTablesFor(const std::string& tablesDir, bool simulate, const std::string& who, bool& ok)
+{
+    ok = true;
+    std::vector<std::filesystem::path> dirs;
+    if (!tablesDir.empty()) {
+        dirs = {tablesDir};
+    } else {
+        base::NameTableChoice choice = base::chooseNameTableDirs(simulate);
+        if (!choice.notice.empty())
+            std::cerr << who << choice.notice << '\n';
+        dirs = std::move(choice.dirs);
+    }
+    try {
+        return base::LoadNameTables(dirs);
+    } catch (const base::FileError& e) {
+        std::cerr << who << e.what() << '\n';
+        ok = false;
+        return {};
+    }
+}
+
+backend::DriverBackend openBackend(const CliContext& ctx, base::Clock& clock, const std::string& who)
+{
+    backend::BackendOptions options;
+    options.simulate = ctx.simulate;
+    options.ports = ctx.ports;
+    backend::DriverBackend b = backend::SelectDriverBackend(options, clock);
+    if (!b.notice.empty())
+        std::cerr << who << b.notice << '\n';
+    return b;
+}
+
+// The settings dialog of the window: the CLI changes no settings, it says what the
+// dialog would have offered and goes on.
+class ReceiveSession::SettingsNotice final : public base::ModalDialog {
+public:
+    SettingsNotice(const link::HardwareSettings& settings, std::string who) : m_settings(settings), m_who(std::move(who))
+    {
+    }
+    std::string dialogName() const override { return "TLumoKonfigurator2SetForm"; }
+    int execModal() override { return 0; }
+    void tell() const
+    {
+        const auto& f = m_settings.fields;
+        std::cerr << m_who << "the configurator's input settings do not suit the line";
+        if (f.presetIndex >= 0)
+            std::cerr << " (suggested: " << link::kInputPresets[f.presetIndex].name << ")";
+        std::cerr << "; change them in the tester's \"Nastavní hardwaru\"\n";
+    }
+
+private:
+    const link::HardwareSettings& m_settings;
+    std::string m_who;
+};
+
+// The terminal sink, stopping after a number of lines (0: no limit).
+class ReceiveSession::CountingSink final : public log::LogSink {
+public:
+    CountingSink(log::LogSink& inner, long limit) : m_inner(inner), m_limit(limit) {}
+    void writeLine(const log::CutLine& line) override
+    {
+        if (full())
+            return;
+        m_inner.writeLine(line);
+        ++m_written;
+    }
+    void clearLog() override {}
+    bool full() const { return m_limit > 0 && m_written >= m_limit; }
+
+private:
+    log::LogSink& m_inner;
+    long m_limit;
+    long m_written = 0;
+};
+
+class ReceiveSession::WriterLog final : public link::ReceiveLog {
+public:
+    explicit WriterLog(log::LogWriter& writer) : m_writer(writer) {}
+    void LogBusMessage(const std::uint8_t* bytes, std::size_t count, std::int32_t hwDelta) override
+    {
+        m_writer.LogBusMessage(bytes, count, hwDelta);
+    }
+    void AppendLogLine(std::string_view text) override { m_writer.AppendLogLine(text, log::AppendMode::Live); }
+    void ScrollToEnd() override { std::cout.flush(); }
+
+private:
+    log::LogWriter& m_writer;
+};
+
+ReceiveSession::ReceiveSession(const CliContext& ctx, const Options& o, const std::string& who)
+    : m_who(who), m_prompter(who)
+{
+    m_backend = openBackend(ctx, m_clock, who);
+    m_tables = loadNameTablesFor({}, ctx.simulate, who, m_tablesOk);
+    m_writer = std::make_unique<log::LogWriter>(m_clock, m_tables);
+    m_writer->renderer().setShowTimes(o.times);
+    m_writer->renderer().setShowAccepts(o.accept);
+    const bool colours = !o.noColor && isatty(STDOUT_FILENO) == 1;
+    m_terminal = std::make_unique<log::TerminalLogSink>(std::cout, colours);
+    m_sink = std::make_unique<CountingSink>(*m_terminal, o.count);
+    m_writer->setLogSink(m_sink.get());
+    m_receiveLog = std::make_unique<WriterLog>(*m_writer);
+
+    m_link = std::make_unique<link::ConfiguratorLink>(*m_backend.driver, m_prompter, m_clock);
+    m_settings = std::make_unique<link::HardwareSettings>(*m_link);
+    m_notice = std::make_unique<SettingsNotice>(*m_settings, who);
+    m_settings->setDialog(m_notice.get());
+    m_prompter.setModalHandler([this](base::ModalDialog& dialog) {
+        if (&dialog == m_notice.get())
+            m_notice->tell();
+        return 0;
+    });
+    m_discovery = std::make_unique<link::Discovery>(*m_link, m_view, *m_settings);
+    m_loop = std::make_unique<link::ReceiveLoop>(*m_link, m_timer, *m_receiveLog, *m_discovery);
+}
+
+ReceiveSession::~ReceiveSession()
+{
+    if (m_loop)
+        m_loop->ZastavitButtonClick();
+    if (m_link && link::LinkIsOpen(*m_link))
+        link::CloseLink(*m_link);
+    std::cout.flush();
+}
+
+bool ReceiveSession::start()
+{
+    m_loop->PrijimatButtonClick();
+    if (!m_loop->receiving())
+        return false;
+    std::cerr << m_who << m_view.listText() << ", " << m_view.firmwareLabel << "; receiving (Ctrl+C ends)\n";
+    return true;
+}
+
+int ReceiveSession::receiveFor(double seconds)
+{
+    g_interrupted = 0;
+    auto previous = std::signal(SIGINT, onInterrupt);
+    auto previousTerm = std::signal(SIGTERM, onInterrupt);
+    const std::int64_t start = m_clock.tickMs();
+    const std::int64_t limitMs = seconds > 0 ? static_cast<std::int64_t>(seconds * 1000.0 + 0.5) : -1;
+    std::int64_t nextTick = start;
+    int status = 0;
+    while (!g_interrupted && !m_sink->full()) {
+        const std::int64_t now = m_clock.tickMs();
+        if (limitMs >= 0 && now - start >= limitMs)
+            break;
+        if (now < nextTick) {
+            m_clock.sleepMs(std::min<std::int64_t>(nextTick - now, 10));
+            continue;
+        }
+        nextTick += link::kReceiveTickMs;
+        if (nextTick < now)
+            nextTick = now + link::kReceiveTickMs;
+        m_loop->Timer1Timer();
+        std::cout.flush();
+        if (!m_loop->receiving()) {
+            status = 1; // the configurator failed; its error went to stderr
+            break;
+        }
+    }
+    std::signal(SIGINT, previous);
+    std::signal(SIGTERM, previousTerm);
+    m_loop->ZastavitButtonClick();
+    std::cout.flush();
+    return status;
+}
+
+} // namespace lumo::cli

@@ -1,0 +1,113 @@
+#pragma once
+#include "backend/DriverBackend.h"
+#include "base/Clock.h"
+#include "base/NameTables.h"
+#include "base/Prompter.h"
+#include "link/ConfiguratorLink.h"
+#include "link/Discovery.h"
+#include "link/DiscoveryView.h"
+#include "link/HardwareSettings.h"
+#include "link/ReceiveLog.h"
+#include "link/ReceiveLoop.h"
+#include "link/ReceiveTimer.h"
+#include "log/LogSink.h"
+#include "log/LogWriter.h"
+#include "log/TerminalLogSink.h"
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace lumo::cli {
+
+struct CliContext;
+
+// The CLI's prompter: every box becomes one line on stderr ("<prefix>text", line breaks
+// folded into spaces) and is answered with its only button; input boxes and file
+// dialogs are cancelled. A modal dialog goes to onModal when set (0 otherwise).
+class StderrPrompter final : public base::Prompter {
+public:
+    explicit StderrPrompter(std::string prefix = "lumo-cli: ") : m_prefix(std::move(prefix)) {}
+    void setModalHandler(std::function<int(base::ModalDialog&)> onModal) { m_onModal = std::move(onModal); }
+
+    base::PromptAnswer message(base::PromptKind, const std::string& text, base::PromptButtons buttons) override;
+    std::optional<std::string> input(const std::string&, const std::string&, const std::string&) override
+    {
+        return std::nullopt;
+    }
+    std::optional<std::string> openFile(const base::FileDialogSpec&) override { return std::nullopt; }
+    std::optional<std::string> saveFile(const base::FileDialogSpec&) override { return std::nullopt; }
+    int showModal(base::ModalDialog& dialog) override { return m_onModal ? m_onModal(dialog) : 0; }
+
+private:
+    std::string m_prefix;
+    std::function<int(base::ModalDialog&)> m_onModal;
+};
+
+// The name tables as the window finds them (a pair from the current folder, else the
+// program's folder; the samples when simulating and neither holds them), or from
+// tablesDir when it is given. A table that cannot be read is said on stderr (prefixed
+// with who) and nothing is loaded; ok tells whether everything asked for was read.
+base::NameTables loadNameTablesFor(const std::string& tablesDir, bool simulate, const std::string& who, bool& ok);
+
+// The device backend the common options choose; its notice (if any) goes to stderr.
+backend::DriverBackend openBackend(const CliContext& ctx, base::Clock& clock, const std::string& who);
+
+// Everything the live log needs, connected as "Prohledat USB" and "Přijímat" do: the
+// backend, the link, discovery with a device list in memory, the hardware settings
+// (their dialog said on stderr), the receive loop and a log writer printing to a
+// terminal sink. Used by `monitor` and by commands that listen after they act.
+class ReceiveSession {
+public:
+    struct Options {
+        bool times = false;   // "Časy"
+        bool accept = false;  // "Potvrzení"
+        bool noColor = false; // plain text even on a terminal
+        long count = 0;       // end after this many log lines (0: no limit)
+    };
+    ReceiveSession(const CliContext& ctx, const Options& options, const std::string& who);
+    ~ReceiveSession();
+
+    // Connects as the scan does when nothing is open and starts receiving; false (the
+    // reason said on stderr) when no configurator could be opened. Says what was opened.
+    bool start();
+    // Ticks the receive loop every 50 ms for seconds (0: no limit) or until the line
+    // count is reached or Ctrl+C / SIGTERM; stops receiving afterwards. 0 when it ended
+    // as asked, 1 when the configurator failed.
+    int receiveFor(double seconds);
+
+    base::Clock& clock() { return m_clock; }
+    link::ConfiguratorLink& link() { return *m_link; }
+    link::Discovery& discovery() { return *m_discovery; }
+    link::ReceiveTimer& timer() { return m_timer; }
+    link::ReceiveLoop& loop() { return *m_loop; }
+    StderrPrompter& prompter() { return m_prompter; }
+    bool tablesOk() const { return m_tablesOk; }
+
+private:
+    class SettingsNotice;
+    class CountingSink;
+    class WriterLog;
+
+    std::string m_who;
+    base::SystemClock m_clock;
+    StderrPrompter m_prompter;
+    backend::DriverBackend m_backend;
+    bool m_tablesOk = true;
+    base::NameTables m_tables;
+    std::unique_ptr<log::LogWriter> m_writer;
+    std::unique_ptr<log::TerminalLogSink> m_terminal;
+    std::unique_ptr<CountingSink> m_sink;
+    std::unique_ptr<WriterLog> m_receiveLog;
+    std::unique_ptr<link::ConfiguratorLink> m_link;
+    link::MemoryDiscoveryView m_view;
+    std::unique_ptr<link::HardwareSettings> m_settings;
+    std::unique_ptr<SettingsNotice> m_notice;
+    link::FlagTimer m_timer;
+    std::unique_ptr<link::Discovery> m_discovery;
+    std::unique_ptr<link::ReceiveLoop> m_loop;
+};
+
+} // namespace lumo::cli
