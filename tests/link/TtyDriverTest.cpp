@@ -274,7 +274,7 @@ TEST_F(TtyPtyTest, LatencyThroughSysfsWhenTheFileIsThere)
 
 // The whole road: link and tty backend on one side of a real pseudo-terminal, the
 // simulated configurator on the other.
-TEST(TtyEndToEnd, RequestsThroughAPseudoTerminal)
+TEST(RequestsOverPty, ThroughTheTtyBackend)
 {
     base::SystemClock clock;
     sim::SimulatedConfigurator device(clock);

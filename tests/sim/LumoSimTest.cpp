@@ -15,7 +15,7 @@ namespace lumo::sim {
 namespace {
 
 
-TEST(LumoSim, AnswersPingOverItsPseudoTerminal)
+TEST(LumoSimOverPty, AnswersPing)
 {
     if (!std::filesystem::exists(test::kLumoSimPath))
         GTEST_SKIP() << "lumo-sim is not built";
