@@ -16,6 +16,7 @@ int main(int argc, char** argv)
     lumo::cli::registerLinkCommands(app, ctx);
     lumo::cli::registerLogCommands(app, ctx);
     lumo::cli::registerMonitorCommand(app, ctx);
+    lumo::cli::registerToolCommands(app, ctx);
 
     try {
         app.parse(argc, argv);

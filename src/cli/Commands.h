@@ -17,5 +17,6 @@ struct CliContext {
 void registerLinkCommands(CLI::App& app, CliContext& ctx);    // list, ping, info
 void registerLogCommands(CLI::App& app, CliContext& ctx);     // decode
 void registerMonitorCommand(CLI::App& app, CliContext& ctx);  // monitor
+void registerToolCommands(CLI::App& app, CliContext& ctx);    // hexdec, float, cipher
 
 } // namespace lumo::cli

@@ -135,6 +135,21 @@ TextFieldConversion convertTextField(std::string_view text)
     return out;
 }
 
+std::string escapedBytes(std::string_view bytes)
+{
+    std::string out;
+    for (char c : bytes) {
+        const auto b = static_cast<std::uint8_t>(c);
+        if (b < 0x20 || b >= 0x7F || c == '\\') {
+            out += "\\x";
+            base::appendHex2(out, b);
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
 bool HexDecTranslator::type(TranslatorField field, std::string_view text)
 {
     m_fields[index(field)] = std::string(text);

@@ -40,6 +40,10 @@ DecFieldConversion convertDecField(std::string_view dec);
 // Text field: each byte of the text as "41 " and "65 ".
 TextFieldConversion convertTextField(std::string_view text);
 
+// A field's bytes for a terminal: bytes below 0x20, from 0x7F up and the backslash as
+// \xHH, everything else as it is.
+std::string escapedBytes(std::string_view bytes);
+
 enum class TranslatorField { Hex = 0, Dec = 1, Text = 2 };
 
 // The translator's three fields and their colours, the same for the window and the
