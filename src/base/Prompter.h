@@ -33,6 +33,13 @@ class Prompter {
 public:
     virtual ~Prompter() = default;
     virtual PromptAnswer message(PromptKind kind, const std::string& text, PromptButtons buttons) = 0;
+    // A box with its own caption in place of the program's title ("Výsledek převodu").
+    virtual PromptAnswer captionedMessage(PromptKind kind, const std::string& caption, const std::string& text,
+                                          PromptButtons buttons)
+    {
+        (void)caption;
+        return message(kind, text, buttons);
+    }
     // Input box; nothing when cancelled.
     virtual std::optional<std::string> input(const std::string& caption, const std::string& prompt,
                                              const std::string& value) = 0;

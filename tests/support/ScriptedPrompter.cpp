@@ -5,7 +5,7 @@ namespace lumo::test {
 base::PromptAnswer ScriptedPrompter::message(base::PromptKind kind, const std::string& text,
                                             base::PromptButtons buttons)
 {
-    records.push_back({"message", kind, buttons, text});
+    records.push_back({"message", kind, buttons, text, {}});
     if (answers.empty())
         return buttons == base::PromptButtons::Abort ? base::PromptAnswer::Abort : base::PromptAnswer::Ok;
     auto a = answers.front();
@@ -13,10 +13,18 @@ base::PromptAnswer ScriptedPrompter::message(base::PromptKind kind, const std::s
     return a;
 }
 
+base::PromptAnswer ScriptedPrompter::captionedMessage(base::PromptKind kind, const std::string& caption,
+                                                     const std::string& text, base::PromptButtons buttons)
+{
+    const base::PromptAnswer answer = message(kind, text, buttons);
+    records.back().caption = caption;
+    return answer;
+}
+
 std::optional<std::string> ScriptedPrompter::input(const std::string&, const std::string& prompt,
                                                    const std::string&)
 {
-    records.push_back({"input", base::PromptKind::Plain, base::PromptButtons::OkCancel, prompt});
+    records.push_back({"input", base::PromptKind::Plain, base::PromptButtons::OkCancel, prompt, {}});
     if (inputs.empty())
         return std::nullopt;
     auto v = inputs.front();
@@ -26,7 +34,7 @@ std::optional<std::string> ScriptedPrompter::input(const std::string&, const std
 
 std::optional<std::string> ScriptedPrompter::openFile(const base::FileDialogSpec& request)
 {
-    records.push_back({"open", base::PromptKind::Plain, base::PromptButtons::OkCancel, request.filter});
+    records.push_back({"open", base::PromptKind::Plain, base::PromptButtons::OkCancel, request.filter, {}});
     if (files.empty())
         return std::nullopt;
     auto v = files.front();
@@ -36,7 +44,7 @@ std::optional<std::string> ScriptedPrompter::openFile(const base::FileDialogSpec
 
 std::optional<std::string> ScriptedPrompter::saveFile(const base::FileDialogSpec& request)
 {
-    records.push_back({"save", base::PromptKind::Plain, base::PromptButtons::OkCancel, request.filter});
+    records.push_back({"save", base::PromptKind::Plain, base::PromptButtons::OkCancel, request.filter, {}});
     if (files.empty())
         return std::nullopt;
     auto v = files.front();
@@ -48,7 +56,7 @@ std::optional<std::string> ScriptedPrompter::saveFile(const base::FileDialogSpec
 
 int ScriptedPrompter::showModal(base::ModalDialog& dialog)
 {
-    records.push_back({"modal", base::PromptKind::Plain, base::PromptButtons::OkCancel, dialog.dialogName()});
+    records.push_back({"modal", base::PromptKind::Plain, base::PromptButtons::OkCancel, dialog.dialogName(), {}});
     if (runModals)
         return dialog.execModal();
     if (modalResults.empty())

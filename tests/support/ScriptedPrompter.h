@@ -16,10 +16,13 @@ public:
         base::PromptKind kind = base::PromptKind::Plain;
         base::PromptButtons buttons = base::PromptButtons::Ok;
         std::string text; // message text, input prompt, dialog filter or dialog name
+        std::string caption; // of a box with its own caption; empty for the program's title
     };
 
     base::PromptAnswer message(base::PromptKind kind, const std::string& text,
                               base::PromptButtons buttons) override;
+    base::PromptAnswer captionedMessage(base::PromptKind kind, const std::string& caption, const std::string& text,
+                                        base::PromptButtons buttons) override;
     std::optional<std::string> input(const std::string& caption, const std::string& prompt,
                                      const std::string& value) override;
     std::optional<std::string> openFile(const base::FileDialogSpec& request) override;

@@ -56,6 +56,12 @@ QWidget* QtPrompter::dialogParent() const
 
 base::PromptAnswer QtPrompter::message(base::PromptKind kind, const std::string& text, base::PromptButtons buttons)
 {
+    return captionedMessage(kind, kApplicationTitle, text, buttons);
+}
+
+base::PromptAnswer QtPrompter::captionedMessage(base::PromptKind kind, const std::string& caption,
+                                                const std::string& text, base::PromptButtons buttons)
+{
     QMessageBox::StandardButtons set = QMessageBox::Ok;
     QMessageBox::StandardButton def = QMessageBox::Ok;
     switch (buttons) {
@@ -67,7 +73,7 @@ base::PromptAnswer QtPrompter::message(base::PromptKind kind, const std::string&
         def = QMessageBox::Yes;
         break;
     }
-    QMessageBox box(iconOf(kind), QString::fromUtf8(kApplicationTitle), fromUtf8(text), set, dialogParent());
+    QMessageBox box(iconOf(kind), fromUtf8(caption), fromUtf8(text), set, dialogParent());
     box.setDefaultButton(def);
     switch (box.exec()) {
     case QMessageBox::Ok: return base::PromptAnswer::Ok;

@@ -14,6 +14,8 @@ public:
     explicit QtPrompter(QWidget* parent = nullptr) : m_parent(parent) {}
 
     base::PromptAnswer message(base::PromptKind kind, const std::string& text, base::PromptButtons buttons) override;
+    base::PromptAnswer captionedMessage(base::PromptKind kind, const std::string& caption, const std::string& text,
+                                        base::PromptButtons buttons) override;
     std::optional<std::string> input(const std::string& caption, const std::string& prompt,
                                      const std::string& value) override;
     std::optional<std::string> openFile(const base::FileDialogSpec& request) override;
