@@ -15,6 +15,7 @@
 #include "link/gui/LinkController.h"
 #include "log/gui/LogPanel.h"
 #include "log/gui/LogView.h"
+#include "tools/gui/ToolsPanel.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -375,7 +376,7 @@ void TMainForm::createMenu()
 
 void TMainForm::connectHandlers()
 {
-    // The log panel and the link controller connect their own controls.
+    // The log panel, the link controller and the tools panel connect their own controls.
     connect(VysliButton, &QPushButton::clicked, this, &TMainForm::VysliButtonClick);
     connect(PrikazLB, &QListWidget::currentRowChanged, this, &TMainForm::PrikazLBClick);
     connect(VstupSG, &QTableWidget::cellClicked, this, &TMainForm::VstupSGClick);
@@ -386,9 +387,6 @@ void TMainForm::connectHandlers()
     connect(OpenBtn, &QToolButton::clicked, this, &TMainForm::OpenBtnClick);
     connect(MenuItem7, &QAction::triggered, this, &TMainForm::MenuItem7Click);
     connect(MenuOpakovat, &QAction::triggered, this, &TMainForm::MenuOpakovatClick);
-    connect(MenuItem10, &QAction::triggered, this, &TMainForm::MenuItem10Click);
-    connect(BytyNaDouble, &QAction::triggered, this, &TMainForm::BytyNaDoubleClick);
-    connect(SifrovaniItem, &QAction::triggered, this, &TMainForm::SifrovaniItemClick);
 }
 
 void TMainForm::FormCreate()
@@ -406,6 +404,12 @@ void TMainForm::FormCreate()
     w.saveAction = MenuItem3;
     w.timer1 = Timer1;
     m_logPanel = new log::LogPanel(w, m_prompter, m_clock, m_nameTables, this);
+
+    tools::ToolsPanelWidgets tw;
+    tw.menuItem10 = MenuItem10;
+    tw.bytyNaDouble = BytyNaDouble;
+    tw.sifrovaniItem = SifrovaniItem;
+    m_toolsPanel = new tools::ToolsPanel(tw, m_prompter, *m_logPanel, this);
 
     link::LinkWidgets lw;
     lw.prohledatButton = ProhledatButton;
@@ -448,6 +452,7 @@ void TMainForm::setOtherWindows(const OtherWindows& windows)
 {
     m_windows = windows;
     m_link->setSettingsForm(windows.settingsForm);
+    m_toolsPanel->setWindows(windows.hexDecForm, windows.encryptForm);
 }
 
 int TMainForm::devId() const { return m_link->devId(); }
@@ -479,7 +484,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 int TMainForm::radioGroup1ItemIndex() const { return RadioGroup1Buttons->checkedId(); }
 
-// Handlers whose work comes with composing, sending, the firmware update and the tools.
+// Handlers whose work comes with composing, sending and the firmware update.
 void TMainForm::VysliButtonClick() {}
 void TMainForm::PrikazLBClick() {}
 void TMainForm::VstupSGClick() {}
@@ -489,8 +494,5 @@ void TMainForm::SaveBtnClick() {}
 void TMainForm::OpenBtnClick() {}
 void TMainForm::MenuItem7Click() {}
 void TMainForm::MenuOpakovatClick() {}
-void TMainForm::MenuItem10Click() {}
-void TMainForm::BytyNaDoubleClick() {}
-void TMainForm::SifrovaniItemClick() {}
 
 } // namespace lumo::app

@@ -45,6 +45,7 @@ struct DriverBackend;
 namespace lumo::tools {
 class THexDecForm;
 class TEncryptForm;
+class ToolsPanel;
 } // namespace lumo::tools
 
 namespace lumo::base {
@@ -88,6 +89,7 @@ public:
     int devId() const;
     const base::NameTables& nameTables() const { return m_nameTables; }
     log::LogPanel& logPanel() { return *m_logPanel; }
+    tools::ToolsPanel& toolsPanel() { return *m_toolsPanel; }
     // Index of the checked item of RadioGroup1: 0 "Debug", 1 "Config".
     int radioGroup1ItemIndex() const;
 
@@ -151,9 +153,6 @@ public slots:
     void OpenBtnClick();
     void MenuItem7Click();
     void MenuOpakovatClick();
-    void MenuItem10Click();
-    void BytyNaDoubleClick();
-    void SifrovaniItemClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -172,6 +171,7 @@ private:
 
     base::NameTables m_nameTables;
     log::LogPanel* m_logPanel = nullptr;
+    tools::ToolsPanel* m_toolsPanel = nullptr;
     link::LinkController* m_link = nullptr;
 };
 
