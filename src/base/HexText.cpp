@@ -56,6 +56,21 @@ std::optional<std::vector<std::uint8_t>> parseHexBytes(std::string_view text)
     return out;
 }
 
+std::string hexNumber(std::uint32_t value, int minDigits)
+{
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    do {
+        out.insert(out.begin(), digits[value & 0x0F]);
+        value >>= 4;
+    } while (value != 0);
+    if (minDigits > 8)
+        minDigits = 8;
+    if (static_cast<int>(out.size()) < minDigits)
+        out.insert(0, static_cast<std::size_t>(minDigits) - out.size(), '0');
+    return out;
+}
+
 bool isSingleHexByte(std::string_view text)
 {
     if (text.empty() || text.size() > 2)

@@ -32,6 +32,9 @@ inline std::string hex2(std::uint8_t value)
     appendHex2(s, value);
     return s;
 }
+// A number in upper-case hex with as many digits as it needs, at least minDigits
+// (1..8): hexNumber(0x1A, 1) = "1A", hexNumber(9, 2) = "09", hexNumber(0x12C, 2) = "12C".
+std::string hexNumber(std::uint32_t value, int minDigits);
 
 // A whole number written in hexadecimal digits only (upper or lower case, no prefix, no
 // spaces), as typed in the program's hex fields and name tables. Nothing when the text

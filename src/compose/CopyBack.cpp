@@ -1,0 +1,300 @@
+#include "compose/CopyBack.h"
+
+#include "base/HexText.h"
+#include "bus/BusMessage.h"
+#include "compose/ExtendedEntries.h"
+#include "compose/GridLayouts.h"
+#include "compose/MessageEncoder.h"
+#include "compose/MessageText.h"
+#include "link/HostProtocol.h"
+
+#include <array>
+#include <charconv>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace lumo::compose {
+
+namespace {
+
+class MessageBytes {
+public:
+    explicit MessageBytes(bus::Bytes bytes) : m_bytes(std::move(bytes)) {}
+    // Byte i, when the text holds it.
+    std::optional<int> operator[](std::size_t i) const
+    {
+        return i < m_bytes.size() ? std::optional<int>(m_bytes[i]) : std::nullopt;
+    }
+    std::size_t size() const { return m_bytes.size(); }
+    const std::uint8_t* data() const { return m_bytes.data(); }
+    int delka() const { return m_bytes[bus::posDelka]; }
+    // Where the check sum stands: by the message's own length when the text holds that
+    // many bytes, else the text's last byte. Text fields end there.
+    std::size_t checkSumAt() const
+    {
+        const std::size_t d = m_bytes[bus::posDelka];
+        return d >= bus::kMinMessageLength && d <= m_bytes.size() ? d - 1 : m_bytes.size() - 1;
+    }
+
+private:
+    bus::Bytes m_bytes;
+};
+
+bool in(int v, int lo, int hi) { return v >= lo && v <= hi; }
+
+void resizeWithTitles(ParamGrid& grid, int columns, int titlesFrom)
+{
+    grid.setColCount(columns);
+    grid.titleSequence(titlesFrom, "D");
+}
+
+// Config and ConfigAnswer: the sub-command's layout, then the data the counts announce.
+void shapeSubCommand(ParamGrid& grid, const MessageBytes& b, const base::LocalTime& today)
+{
+    const int code = *b[5];
+    grid.setValue(colParams, bus::SubCommandName(static_cast<std::uint8_t>(code)));
+    // Position in the sub-command list: the code itself below 50, cfgNotSupported at 50;
+    // a code outside the table has no layout.
+    const int index = code < 50 ? code : code == 255 ? 50 : -1;
+    applySubCommand(grid, index, today);
+    const std::string sub = grid.value(colParams);
+    const int delka = b.delka();
+    if (sub == "cfgWriteEE" || sub == "cfgWriteFlash" || sub == "cfgWriteMemory") {
+        if (b[8] && *b[8] < 249) {
+            resizeWithTitles(grid, *b[8] + 10, 9);
+            grid.setValue(colDelka, lengthText(*b[8] + 10));
+        }
+    } else if (sub == "cfgWriteExtMem" || sub == "cfgWriteFlash32") {
+        if (b[10] && *b[10] < 249) {
+            resizeWithTitles(grid, *b[10] + 12, 11);
+            grid.setValue(colDelka, lengthText(*b[10] + 12));
+        }
+    } else if (sub == "cfgHardware") {
+        grid.setTitle(6, "Command");
+        if (in(delka, 8, 255))
+            resizeWithTitles(grid, delka, 7);
+    } else if (sub == "cfgWriteFile") {
+        if (in(delka, 9, 255)) {
+            grid.setColCount(delka);
+            grid.setValue(7, lengthText(delka - 9));
+            if (b[7] && *b[7] + 9 <= 255) {
+                resizeWithTitles(grid, *b[7] + 9, 8);
+                grid.setValue(colDelka, lengthText(*b[7] + 9));
+            }
+        }
+    } else if (sub == "cfgFindFirstFile" || sub == "cfgChDir" || sub == "cfgOpenFile" || sub == "cfgEraseFile") {
+        grid.setValue(colDelka, lengthText(delka));
+    }
+}
+
+// Column 5 of an Extended: the entry's name where that reads back as the same EID.
+std::string eidText(const base::NameTables& tables, std::uint32_t eid)
+{
+    if (eid >= 1 && eid < tables.extendedDescriptions.size()) {
+        const std::string name(extendedEntryName(tables.extendedDescriptions[eid]));
+        if (!name.empty() && extendedEid(tables, name) == eid)
+            return name;
+    }
+    return base::hexNumber(eid, 2);
+}
+
+void shapeExtended(ParamGrid& grid, const MessageBytes& b, const base::NameTables& tables)
+{
+    if (!b[6])
+        return;
+    const std::uint32_t eid = static_cast<std::uint32_t>(*b[5] | (*b[6] << 8));
+    grid.setValue(colParams, eidText(tables, eid));
+    // "[k]" fields without a count read it from the count column.
+    if (b[7])
+        grid.setValue(colParams + 1, base::hex2(static_cast<std::uint8_t>(*b[7])));
+    const auto length = LayoutExtendedEntry(grid, tables, nullptr);
+    const auto entry = extendedEntry(tables, grid.value(colParams));
+    // A counted message whose length does not match its entry's fields: one data cell
+    // per byte, so that nothing is lost.
+    if (length && entry && tables.extendedTypes[static_cast<std::size_t>(*entry)] == extArray &&
+        *length != b.delka() && b.delka() >= 9)
+        resizeWithTitles(grid, b.delka() - 1, 7);
+}
+
+std::string singleText(double value)
+{
+    std::array<char, 64> buffer{};
+    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                            std::chars_format::fixed, 3);
+    if (error != std::errc())
+        return "0.000";
+    return std::string(buffer.data(), end);
+}
+
+std::string deviceTypeText(const base::NameTables& tables, std::uint32_t code)
+{
+    for (const auto& entry : tables.devTypes)
+        if (entry.code == static_cast<std::int32_t>(code))
+            return entry.name;
+    return base::hexNumber(code, 4);
+}
+
+// Fills the columns from the bytes, each in its form; stops at the first column the
+// text has no (whole) bytes for. The check-sum column gets the byte after the fields.
+void fill(ParamGrid& grid, const MessageBytes& b, const base::NameTables& tables)
+{
+    std::size_t p = 1;
+    const std::size_t textEnd = b.checkSumAt();
+    auto read = [&](int width, bus::ByteOrder order) -> std::optional<std::uint64_t> {
+        if (p + static_cast<std::size_t>(width) > b.size())
+            return std::nullopt;
+        std::uint64_t v = 0;
+        for (int i = 0; i < width; ++i) {
+            const std::size_t at = order == bus::ByteOrder::HighFirst ? p + i : p + width - 1 - i;
+            v = (v << 8) | b.data()[at];
+        }
+        p += static_cast<std::size_t>(width);
+        return v;
+    };
+    auto textUpTo = [&](std::size_t end, bool zeroEnds) {
+        std::string text;
+        while (p < end && !(zeroEnds && b.data()[p] == 0))
+            text.push_back(static_cast<char>(b.data()[p++]));
+        if (zeroEnds && p < end)
+            ++p; // the zero byte
+        return text;
+    };
+
+    for (int c = 1; c < grid.lastColumn(); ++c) {
+        const ColumnCodec codec = columnCodec(grid, tables, c);
+        switch (codec.form) {
+        case ColumnForm::None:
+            continue;
+        case ColumnForm::Byte: {
+            const auto v = read(1, bus::ByteOrder::LowFirst);
+            if (!v)
+                return;
+            const std::string& kind = grid.kind();
+            if (c == colParams && (kind == "Config" || kind == "ConfigAnswer"))
+                grid.setValue(c, bus::SubCommandName(static_cast<std::uint8_t>(*v)));
+            else
+                grid.setValue(c, base::hex2(static_cast<std::uint8_t>(*v)));
+            continue;
+        }
+        case ColumnForm::HighFirst16: {
+            const auto v = read(2, bus::ByteOrder::HighFirst);
+            if (!v)
+                return;
+            // Read high byte first, as the composer sends cfgID; a received answer from a
+            // device that puts the low byte first keeps its bytes, shown as a number.
+            const auto code = static_cast<std::uint32_t>(*v);
+            grid.setValue(c, grid.title(c) == "DevType" ? deviceTypeText(tables, code) : base::hexNumber(code, 4));
+            continue;
+        }
+        case ColumnForm::LowFirst16: {
+            const auto v = read(2, bus::ByteOrder::LowFirst);
+            if (!v)
+                return;
+            grid.setValue(c, eidText(tables, static_cast<std::uint32_t>(*v)));
+            continue;
+        }
+        case ColumnForm::LowFirst32:
+        case ColumnForm::HighFirst32: {
+            const auto v = read(4, codec.form == ColumnForm::LowFirst32 ? bus::ByteOrder::LowFirst
+                                                                          : bus::ByteOrder::HighFirst);
+            if (!v)
+                return;
+            const auto n = static_cast<std::uint32_t>(*v);
+            grid.setValue(c, codec.decimal ? std::to_string(n) : base::hexNumber(n, 2));
+            continue;
+        }
+        case ColumnForm::Single: {
+            if (p + 4 > b.size())
+                return;
+            const std::uint8_t* at = b.data() + p;
+            grid.setValue(c, singleText(link::BytesToSingle(at[0], at[1], at[2], at[3])));
+            p += 4;
+            continue;
+        }
+        case ColumnForm::Counted: {
+            const auto width = static_cast<std::size_t>(codec.width);
+            if (p + width > b.size())
+                return;
+            // The cell takes a 64-bit signed number: bytes beyond the last eight must be 0.
+            bool fits = true;
+            std::uint64_t v = 0;
+            for (std::size_t i = 0; i < width; ++i) {
+                const std::uint8_t byte = b.data()[p + i];
+                if (i + 8 < width)
+                    fits = fits && byte == 0;
+                else
+                    v = (v << 8) | byte;
+            }
+            if (fits && v <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+                grid.setValue(c, std::to_string(v));
+            p += width;
+            continue;
+        }
+        case ColumnForm::TextZero:
+            if (p > textEnd)
+                return;
+            grid.setValue(c, textUpTo(textEnd, true));
+            continue;
+        case ColumnForm::Mode: {
+            if (p + bus::kCfgOpenFileModeWidth > b.size())
+                return;
+            std::string mode;
+            for (std::size_t i = 0; i < bus::kCfgOpenFileModeWidth && b.data()[p + i] != 0; ++i)
+                mode.push_back(static_cast<char>(b.data()[p + i]));
+            grid.setValue(c, mode);
+            p += bus::kCfgOpenFileModeWidth;
+            continue;
+        }
+        case ColumnForm::Text:
+            if (p > textEnd)
+                return;
+            grid.setValue(c, textUpTo(textEnd, false));
+            continue;
+        }
+    }
+    if (p < b.size())
+        grid.setValue(grid.lastColumn(), base::hex2(b.data()[p]));
+}
+
+} // namespace
+
+bool CopyBack(ParamGrid& grid, std::string_view text, const base::NameTables& tables, int devId,
+              const base::LocalTime& today)
+{
+    auto bytes = copyBackBytes(text);
+    if (!bytes || bytes->size() < bus::kMinMessageLength)
+        return false;
+    const MessageBytes b(std::move(*bytes));
+    const std::string kind = bus::KindNameOrHex(static_cast<std::uint8_t>(*b[0]));
+    LayoutKind(grid, kind, devId);
+    if (kind == "ConfigAnswer")
+        grid.setColCount(std::max(b.delka(), 7)); // room for the sub-command and check sum
+    else
+        grid.setValue(colDelka, lengthText(grid.colCount()));
+
+    const int delka = b.delka();
+    if (kind == "Array") {
+        if (delka >= 7) {
+            resizeWithTitles(grid, delka, 6);
+            grid.setValue(colDelka, lengthText(delka));
+            grid.setValue(colParams, base::hex2(static_cast<std::uint8_t>(delka - 7)));
+        }
+    } else if (kind == "Config" || kind == "ConfigAnswer") {
+        shapeSubCommand(grid, b, today);
+    } else if (kind == "Extended") {
+        shapeExtended(grid, b, tables);
+    } else if ((kind == "Question" || kind == "Answer" || kind == "Line") && delka > grid.colCount()) {
+        // Data beyond the kind's own fields, as typing the length would lay it out.
+        if (kind == "Question") {
+            grid.setColCount(delka);
+            grid.titleSequence(colParams + 1, "P");
+        } else {
+            resizeWithTitles(grid, delka, colParams);
+        }
+    }
+    fill(grid, b, tables);
+    return true;
+}
+
+} // namespace lumo::compose

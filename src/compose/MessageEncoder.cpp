@@ -1,0 +1,260 @@
+#include "compose/MessageEncoder.h"
+
+#include "base/HexText.h"
+#include "bus/BusMessage.h"
+#include "compose/ExtendedEntries.h"
+#include "compose/ValueSyntax.h"
+#include "link/HostProtocol.h"
+
+#include <charconv>
+
+namespace lumo::compose {
+
+namespace {
+
+// Widest "name(n)" an extended parameter can have and still fit in a message.
+constexpr int kMaxCountedWidth = static_cast<int>(bus::kMaxMessageLength) - 9;
+
+bool isSub(const ParamGrid& grid, std::string_view name) { return grid.value(colParams) == name; }
+
+// The number a column holds: the cell's hex number or 'x' form, replaced by the code of
+// a name where column 5 or a "DevType" column takes names.
+std::optional<std::int64_t> columnNumber(const ParamGrid& grid, const base::NameTables& tables, int column)
+{
+    const std::string& text = grid.value(column);
+    std::optional<std::int64_t> number;
+    if (const auto n = cellNumber(text))
+        number = *n;
+    const std::string& kind = grid.kind();
+    if (column == colParams) {
+        if (kind == "Config" || kind == "ConfigAnswer") {
+            if (const auto code = bus::SubCommandCode(text))
+                number = *code;
+        } else if (kind == "Question") {
+            if (const auto code = bus::QuestionTypeCode(text))
+                number = *code;
+        } else if (kind == "Extended") {
+            if (const auto eid = extendedEid(tables, text))
+                number = *eid;
+        }
+    } else if (column == colParams + 1 && grid.title(column) == "DevType") {
+        for (const auto& entry : tables.devTypes) {
+            if (entry.name == text) {
+                number = entry.code;
+                break;
+            }
+        }
+    }
+    return number;
+}
+
+// A number for a "name(n)" column: decimal, or hex after a leading "$".
+std::optional<std::uint64_t> countedNumber(std::string_view text)
+{
+    if (!text.empty() && text.front() == '$') {
+        text.remove_prefix(1);
+        std::uint64_t value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+        if (text.empty() || error != std::errc() || end != text.data() + text.size())
+            return std::nullopt;
+        return value;
+    }
+    const auto value = parseDecimalInteger(text);
+    if (!value || *value < 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(*value);
+}
+
+class Writer {
+public:
+    void token(const bus::Bytes& bytes)
+    {
+        if (bytes.empty())
+            return;
+        for (std::uint8_t b : bytes) {
+            base::appendHex2(m_text, b);
+            m_sum += b;
+        }
+        m_text.push_back(' ');
+    }
+    void mark(const char* marker)
+    {
+        m_text += marker;
+        m_good = false;
+    }
+    void markBad() { m_good = false; }
+    std::string& text() { return m_text; }
+    std::uint8_t sum() const { return static_cast<std::uint8_t>(m_sum & 0xFF); }
+    bool good() const { return m_good; }
+
+private:
+    std::string m_text;
+    unsigned m_sum = 0;
+    bool m_good = true;
+};
+
+bus::Bytes textBytes(const std::string& text) { return bus::Bytes(text.begin(), text.end()); }
+
+bus::Bytes unsignedBytes(std::uint64_t value, int width, bus::ByteOrder order)
+{
+    bus::Bytes out;
+    for (int i = 0; i < width; ++i) {
+        const int shiftIndex = order == bus::ByteOrder::LowFirst ? i : width - 1 - i;
+        out.push_back(shiftIndex < 8 ? static_cast<std::uint8_t>(value >> (8 * shiftIndex)) : 0);
+    }
+    return out;
+}
+
+void encodeColumn(Writer& out, const ParamGrid& grid, const base::NameTables& tables, int column)
+{
+    const ColumnCodec codec = columnCodec(grid, tables, column);
+    const std::string& text = grid.value(column);
+    auto ranged = [&](std::int64_t max) -> std::optional<std::uint32_t> {
+        const auto number = columnNumber(grid, tables, column);
+        if (!number || *number < 0 || *number > max)
+            return std::nullopt;
+        return static_cast<std::uint32_t>(*number);
+    };
+    switch (codec.form) {
+    case ColumnForm::None:
+        return;
+    case ColumnForm::Byte:
+        if (const auto v = ranged(0xFF))
+            out.token({static_cast<std::uint8_t>(*v)});
+        else
+            out.mark(kMarkByte);
+        return;
+    case ColumnForm::HighFirst16:
+    case ColumnForm::LowFirst16: {
+        const auto order = codec.form == ColumnForm::HighFirst16 ? bus::ByteOrder::HighFirst : bus::ByteOrder::LowFirst;
+        if (const auto v = ranged(0xFFFF))
+            out.token(unsignedBytes(*v, 2, order));
+        else
+            out.mark(kMark16);
+        return;
+    }
+    case ColumnForm::LowFirst32:
+    case ColumnForm::HighFirst32: {
+        std::optional<std::uint32_t> v;
+        if (codec.decimal) {
+            const auto d = parseDecimalInteger(text);
+            if (d && *d >= 0 && *d <= 0xFFFFFFFFll)
+                v = static_cast<std::uint32_t>(*d);
+        } else {
+            v = ranged(0xFFFFFFFFll);
+        }
+        const auto order = codec.form == ColumnForm::HighFirst32 ? bus::ByteOrder::HighFirst : bus::ByteOrder::LowFirst;
+        if (v)
+            out.token(unsignedBytes(*v, 4, order));
+        else
+            out.mark(kMark32);
+        return;
+    }
+    case ColumnForm::Single: {
+        // A text that is no number goes out as 0.0, without a marker but not as good.
+        const auto x = parseDecimalReal(text);
+        if (!x)
+            out.markBad();
+        out.token(unsignedBytes(link::SingleToBits(x.value_or(0.0)), 4, bus::ByteOrder::LowFirst));
+        return;
+    }
+    case ColumnForm::Counted: {
+        const auto v = countedNumber(text);
+        const bool fits = v && (codec.width >= 8 || *v < (std::uint64_t{1} << (8 * codec.width)));
+        if (fits)
+            out.token(unsignedBytes(*v, codec.width, bus::ByteOrder::HighFirst));
+        else
+            out.mark(kMarkCounted);
+        return;
+    }
+    case ColumnForm::TextZero: {
+        bus::Bytes bytes = textBytes(text);
+        bytes.push_back(0);
+        out.token(bytes);
+        return;
+    }
+    case ColumnForm::Mode: {
+        bus::Bytes bytes = textBytes(text);
+        if (bytes.size() < bus::kCfgOpenFileModeWidth)
+            bytes.resize(bus::kCfgOpenFileModeWidth, 0);
+        else
+            out.markBad();
+        out.token(bytes);
+        return;
+    }
+    case ColumnForm::Text:
+        out.token(textBytes(text));
+        return;
+    }
+}
+
+} // namespace
+
+ColumnCodec columnCodec(const ParamGrid& grid, const base::NameTables& tables, int column)
+{
+    const std::string& kind = grid.kind();
+    const int textBytes = static_cast<int>(grid.value(column).size());
+    // Byte orders as the devices speak them: cfgID "DevType", cfgWriteLumoVar "Value"
+    // and cfgRandChangeID "RandID" high byte first, the Long, Double and Extended values
+    // low byte first (bus::kCfgDevType and the rest).
+    if (column == 6 && isSub(grid, "cfgID"))
+        return {ColumnForm::HighFirst16, 2};
+    if (column == 6 && kind == "Long")
+        return {ColumnForm::LowFirst32, 4};
+    if (column == 6 && kind == "Double")
+        return {ColumnForm::Single, 4};
+    if ((column == 8 && isSub(grid, "cfgFindFirstFile")) || (column == 6 && isSub(grid, "cfgChDir")) ||
+        (column == 7 && isSub(grid, "cfgOpenFile")) || (column == 6 && isSub(grid, "cfgEraseFile")))
+        return {ColumnForm::TextZero, textBytes + 1};
+    if (column == 6 && isSub(grid, "cfgOpenFile"))
+        return {ColumnForm::Mode, std::max<int>(textBytes, static_cast<int>(bus::kCfgOpenFileModeWidth))};
+    if (column == 6 && isSub(grid, "cfgRandChangeID"))
+        return {ColumnForm::HighFirst32, 4};
+    if (column == 7 && isSub(grid, "cfgWriteLumoVar"))
+        return {ColumnForm::HighFirst16, 2};
+    if (column == colParams && kind == "Extended")
+        return {ColumnForm::LowFirst16, 2};
+    if (column > colParams && kind == "Extended") {
+        const auto entry = extendedEntry(tables, grid.value(colParams));
+        if (!entry)
+            return {ColumnForm::None, 0};
+        const std::uint8_t type = tables.extendedTypes[static_cast<std::size_t>(*entry)];
+        if (type == extDouble)
+            return column == 6 ? ColumnCodec{ColumnForm::Single, 4} : ColumnCodec{ColumnForm::None, 0};
+        if (type == extLong) {
+            if (column != 6)
+                return {ColumnForm::None, 0};
+            return {ColumnForm::LowFirst32, 4, !textInParentheses(grid.title(6)).empty()};
+        }
+        const std::string_view width = textInParentheses(grid.title(column));
+        if (!width.empty()) {
+            const auto n = parseDecimalInteger(width);
+            if (n && *n >= 0 && *n <= kMaxCountedWidth)
+                return {ColumnForm::Counted, static_cast<int>(*n)};
+        }
+        return {ColumnForm::Byte, 1};
+    }
+    if (column == colParams && kind == "Text")
+        return {ColumnForm::Text, textBytes};
+    return {ColumnForm::Byte, 1};
+}
+
+EncodedMessage EncodeMessage(ParamGrid& grid, const base::NameTables& tables, int editedColumn)
+{
+    Writer out;
+    // A kind name that matches no kind (copy back of an unknown code) gives no kind byte.
+    if (const auto code = bus::KindCode(grid.kind()))
+        out.token({*code});
+    for (int c = 1; c < grid.lastColumn(); ++c)
+        encodeColumn(out, grid, tables, c);
+    const std::uint8_t sum = out.sum();
+    if (editedColumn != grid.lastColumn())
+        grid.setValue(grid.lastColumn(), base::hex2(sum));
+    EncodedMessage result;
+    result.text = std::move(out.text());
+    base::appendHex2(result.text, sum);
+    result.good = out.good();
+    return result;
+}
+
+} // namespace lumo::compose

@@ -1,0 +1,118 @@
+#include "compose/MessageSender.h"
+
+#include "base/FileError.h"
+#include "base/Prompter.h"
+#include "compose/MessageText.h"
+#include "compose/ValueSyntax.h"
+#include "link/ConfiguratorLink.h"
+#include "link/Discovery.h"
+#include "link/HostProtocol.h"
+#include "link/ReceiveTimer.h"
+
+namespace lumo::compose {
+
+namespace {
+base::FileDialogSpec commandFileDialog(const char* title, const char* filter)
+{
+    base::FileDialogSpec spec;
+    spec.title = title;
+    spec.filter = filter;
+    spec.defaultExtension = ".txt";
+    return spec;
+}
+} // namespace
+
+std::optional<bus::Bytes> BuildSendPacket(const bus::Bytes& message, int repeatCount)
+{
+    if (message.size() > kMaxSentMessageBytes)
+        return std::nullopt;
+    bus::Bytes packet{link::pktSend, static_cast<std::uint8_t>(kSendHeaderBytes + message.size()),
+                      static_cast<std::uint8_t>(repeatCount), 0};
+    packet.insert(packet.end(), message.begin(), message.end());
+    return packet;
+}
+
+std::string tooLongText(std::size_t messageBytes)
+{
+    return "Zprávu nelze vyslat: má " + std::to_string(messageBytes) + " bajtů, konfigurátor přenese nejvýše " +
+           std::to_string(kMaxSentMessageBytes) + " bajtů.";
+}
+
+SendResult MessageSender::VysliButtonClick(const std::string& text, const SendLink& parts)
+{
+    if (!parts.link)
+        return SendResult::NoDevice;
+    link::ConfiguratorLink& configurator = *parts.link;
+    if (!link::LinkIsOpen(configurator) && parts.discovery)
+        parts.discovery->ProhledatButtonClick();
+    if (!link::LinkIsOpen(configurator))
+        return SendResult::NoDevice;
+
+    // No receive pass may read from the link while the packet is written.
+    const bool wasReceiving = parts.timer && parts.timer->enabled();
+    if (parts.timer)
+        parts.timer->setEnabled(false);
+
+    m_history.add(text);
+    const bus::Bytes message = sendBytes(text);
+    SendResult result = SendResult::Sent;
+    if (const auto packet = BuildSendPacket(message, m_repeatCount)) {
+        link::ClearLinkError(configurator);
+        link::SendBytes(configurator, packet->data(), static_cast<int>(packet->size()));
+        if (!configurator.LastErrorText.empty()) {
+            m_prompter.message(base::PromptKind::Error, configurator.LastErrorText, base::PromptButtons::Ok);
+            link::ClearLinkError(configurator);
+            result = SendResult::DriverError;
+        }
+    } else {
+        // Its length byte could not count it: nothing goes out rather than a wrong packet.
+        m_prompter.message(base::PromptKind::Error, tooLongText(message.size()), base::PromptButtons::Ok);
+        result = SendResult::TooLong;
+    }
+
+    if (parts.timer)
+        parts.timer->setEnabled(wasReceiving);
+    return result;
+}
+
+void MessageSender::SaveBtnClick()
+{
+    base::FileDialogSpec spec = commandFileDialog("Uložit příkazy", "Textové soubory|*.txt");
+    spec.askOverwrite = true;
+    const auto path = m_prompter.saveFile(spec);
+    if (!path)
+        return;
+    try {
+        m_history.save(*path);
+    } catch (const base::FileError& e) {
+        m_prompter.message(base::PromptKind::Error, e.what(), base::PromptButtons::Ok);
+    }
+}
+
+void MessageSender::OpenBtnClick()
+{
+    const auto path =
+        m_prompter.openFile(commandFileDialog("Načíst příkazy", "Textové soubory|*.txt|Všechny soubory|*.*"));
+    if (!path)
+        return;
+    try {
+        m_history.load(*path);
+    } catch (const base::FileError& e) {
+        m_prompter.message(base::PromptKind::Error, e.what(), base::PromptButtons::Ok);
+    }
+}
+
+void MessageSender::MenuOpakovatClick()
+{
+    const auto answer = m_prompter.input("Konfigurátor Lumo", "Kolikrám opakovat vysílání zprávy? (DEF=5)",
+                                         std::to_string(m_repeatCount));
+    if (!answer)
+        return;
+    const auto count = parseDecimalInteger(*answer);
+    if (count && *count >= 1 && *count <= kMaxRepeatCount)
+        m_repeatCount = static_cast<int>(*count);
+}
+
+std::string MessageSender::menuOpakovatCaption() const { return "Opakovat = " + std::to_string(m_repeatCount); }
+
+} // namespace lumo::compose
