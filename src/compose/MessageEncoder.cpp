@@ -194,9 +194,11 @@ ColumnCodec columnCodec(const ParamGrid& grid, const base::NameTables& tables, i
 {
     const std::string& kind = grid.kind();
     const int textBytes = static_cast<int>(grid.value(column).size());
-    // Byte orders as the devices speak them: cfgID "DevType", cfgWriteLumoVar "Value"
-    // and cfgRandChangeID "RandID" high byte first, the Long, Double and Extended values
-    // low byte first (bus::kCfgDevType and the rest).
+    // Byte orders as the devices take them (bus::kCfgDevType and the rest): cfgID
+    // "DevType", cfgWriteLumoVar "Value" and cfgRandChangeID "RandID" high byte first,
+    // the Long, Double and Extended values low byte first. The log reads the device type
+    // of a received cfgID answer low byte first, as devices send it there; both orders
+    // are what the bus speaks, and neither side may follow the other.
     if (column == 6 && isSub(grid, "cfgID"))
         return {ColumnForm::HighFirst16, 2};
     if (column == 6 && kind == "Long")
