@@ -17,6 +17,7 @@ int main(int argc, char** argv)
     lumo::cli::registerLogCommands(app, ctx);
     lumo::cli::registerMonitorCommand(app, ctx);
     lumo::cli::registerToolCommands(app, ctx);
+    lumo::cli::registerComposeCommands(app, ctx);
 
     try {
         app.parse(argc, argv);

@@ -18,5 +18,6 @@ void registerLinkCommands(CLI::App& app, CliContext& ctx);    // list, ping, inf
 void registerLogCommands(CLI::App& app, CliContext& ctx);     // decode
 void registerMonitorCommand(CLI::App& app, CliContext& ctx);  // monitor
 void registerToolCommands(CLI::App& app, CliContext& ctx);    // hexdec, float, cipher
+void registerComposeCommands(CLI::App& app, CliContext& ctx); // compose, send
 
 } // namespace lumo::cli

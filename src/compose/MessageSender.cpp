@@ -110,7 +110,15 @@ void MessageSender::MenuOpakovatClick()
         return;
     const auto count = parseDecimalInteger(*answer);
     if (count && *count >= 1 && *count <= kMaxRepeatCount)
-        m_repeatCount = static_cast<int>(*count);
+        setRepeatCount(static_cast<int>(*count));
+}
+
+bool MessageSender::setRepeatCount(int count)
+{
+    if (count < 1 || count > kMaxRepeatCount)
+        return false;
+    m_repeatCount = count;
+    return true;
 }
 
 std::string MessageSender::menuOpakovatCaption() const { return "Opakovat = " + std::to_string(m_repeatCount); }

@@ -65,6 +65,8 @@ public:
     // Asks for the repeat count (1..19); other answers and cancelling change nothing.
     void MenuOpakovatClick();
     int RepeatCount() const { return m_repeatCount; }
+    // Sets the count when it lies in 1..19; false (and no change) otherwise.
+    bool setRepeatCount(int count);
     // "Opakovat = 5"
     std::string menuOpakovatCaption() const;
 
