@@ -10,7 +10,10 @@
 #include "base/Version.h"
 #include "bus/BusMessage.h"
 #include "bus/DeviceConstants.h"
+#include "compose/gui/ComposerPanel.h"
+#include "compose/gui/TSelectForm.h"
 #include "link/FtDriver.h"
+#include "link/ReceiveLoop.h"
 #include "link/ReceiveTimer.h"
 #include "link/gui/LinkController.h"
 #include "log/gui/LogPanel.h"
@@ -376,17 +379,9 @@ void TMainForm::createMenu()
 
 void TMainForm::connectHandlers()
 {
-    // The log panel, the link controller and the tools panel connect their own controls.
-    connect(VysliButton, &QPushButton::clicked, this, &TMainForm::VysliButtonClick);
-    connect(PrikazLB, &QListWidget::currentRowChanged, this, &TMainForm::PrikazLBClick);
-    connect(VstupSG, &QTableWidget::cellClicked, this, &TMainForm::VstupSGClick);
-    connect(VstupSG, &QTableWidget::cellChanged, this,
-            [this](int row, int column) { VstupSGSetEditText(column, row); });
-    connect(CopyBackBtn, &QToolButton::clicked, this, &TMainForm::CopyBackBtnClick);
-    connect(SaveBtn, &QToolButton::clicked, this, &TMainForm::SaveBtnClick);
-    connect(OpenBtn, &QToolButton::clicked, this, &TMainForm::OpenBtnClick);
+    // The log panel, the link controller, the composer panel and the tools panel connect
+    // their own controls.
     connect(MenuItem7, &QAction::triggered, this, &TMainForm::MenuItem7Click);
-    connect(MenuOpakovat, &QAction::triggered, this, &TMainForm::MenuOpakovatClick);
 }
 
 void TMainForm::FormCreate()
@@ -428,6 +423,26 @@ void TMainForm::FormCreate()
     m_link = new link::LinkController(lw, [this] { return driverFromArguments(); }, m_prompter, m_clock,
                                       *m_logPanel, m_windows.settingsForm, this);
 
+    compose::ComposerWidgets cw;
+    cw.prikazLB = PrikazLB;
+    cw.vstupSG = VstupSG;
+    cw.poslanoComboBox = PoslanoComboBox;
+    cw.copyBackBtn = CopyBackBtn;
+    cw.saveBtn = SaveBtn;
+    cw.openBtn = OpenBtn;
+    cw.goodImage = GoodImage;
+    cw.badImage = BadImage;
+    cw.vysliButton = VysliButton;
+    cw.menuOpakovat = MenuOpakovat;
+    cw.selectForm = m_windows.selectForm;
+    // The link's parts and the address as they are when the composer needs them: the
+    // driver is made on first use and may be replaced.
+    auto linkParts = [this] {
+        return compose::SendLink{&m_link->link(), &m_link->discovery(), &m_link->receiveLoop().timer()};
+    };
+    m_composerPanel = new compose::ComposerPanel(cw, m_nameTables, m_prompter, m_clock, linkParts,
+                                                 [this] { return m_link->devId(); }, this);
+
     // A table that exists but cannot be read is said in the error box; the program
     // starts with empty tables (names are then shown as numbers).
     try {
@@ -453,6 +468,7 @@ void TMainForm::setOtherWindows(const OtherWindows& windows)
     m_windows = windows;
     m_link->setSettingsForm(windows.settingsForm);
     m_toolsPanel->setWindows(windows.hexDecForm, windows.encryptForm);
+    m_composerPanel->setSelectForm(windows.selectForm);
 }
 
 int TMainForm::devId() const { return m_link->devId(); }
@@ -484,15 +500,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 int TMainForm::radioGroup1ItemIndex() const { return RadioGroup1Buttons->checkedId(); }
 
-// Handlers whose work comes with composing, sending and the firmware update.
-void TMainForm::VysliButtonClick() {}
-void TMainForm::PrikazLBClick() {}
-void TMainForm::VstupSGClick() {}
-void TMainForm::VstupSGSetEditText(int, int) {}
-void TMainForm::CopyBackBtnClick() {}
-void TMainForm::SaveBtnClick() {}
-void TMainForm::OpenBtnClick() {}
+// Handlers whose work comes with the firmware update.
 void TMainForm::MenuItem7Click() {}
-void TMainForm::MenuOpakovatClick() {}
 
 } // namespace lumo::app

@@ -30,7 +30,8 @@ class LogPanel;
 } // namespace lumo::log
 namespace lumo::compose {
 class TSelectForm;
-}
+class ComposerPanel;
+} // namespace lumo::compose
 namespace lumo::firmware {
 class TProgressForm;
 }
@@ -90,6 +91,7 @@ public:
     const base::NameTables& nameTables() const { return m_nameTables; }
     log::LogPanel& logPanel() { return *m_logPanel; }
     tools::ToolsPanel& toolsPanel() { return *m_toolsPanel; }
+    compose::ComposerPanel& composerPanel() { return *m_composerPanel; }
     // Index of the checked item of RadioGroup1: 0 "Debug", 1 "Config".
     int radioGroup1ItemIndex() const;
 
@@ -144,15 +146,7 @@ public:
     QAction* SifrovaniItem = nullptr;
 
 public slots:
-    void VysliButtonClick();
-    void PrikazLBClick();
-    void VstupSGClick();
-    void VstupSGSetEditText(int column, int row);
-    void CopyBackBtnClick();
-    void SaveBtnClick();
-    void OpenBtnClick();
     void MenuItem7Click();
-    void MenuOpakovatClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -172,6 +166,7 @@ private:
     base::NameTables m_nameTables;
     log::LogPanel* m_logPanel = nullptr;
     tools::ToolsPanel* m_toolsPanel = nullptr;
+    compose::ComposerPanel* m_composerPanel = nullptr;
     link::LinkController* m_link = nullptr;
 };
 
