@@ -2,6 +2,7 @@
 
 #include "base/Prompter.h"
 #include "bus/BusMessage.h"
+#include "bus/DeviceConstants.h"
 #include "compose/CopyBack.h"
 #include "compose/ExtendedEntries.h"
 #include "compose/GridLayouts.h"
@@ -12,8 +13,6 @@
 namespace lumo::compose {
 
 namespace {
-constexpr int kDefaultSender = 254;
-
 bool isConfigKind(const std::string& kind) { return kind == "Config" || kind == "ConfigAnswer"; }
 } // namespace
 
@@ -23,7 +22,7 @@ Composer::Composer(const base::NameTables& tables, base::Prompter& prompter) : m
 
 base::LocalTime Composer::currentDate() const { return today ? today() : base::LocalTime{}; }
 
-int Composer::currentDevId() const { return devId ? devId() : kDefaultSender; }
+int Composer::currentDevId() const { return devId ? devId() : bus::kDefaultDevId; }
 
 void Composer::LayoutKind(std::string_view kindName) { compose::LayoutKind(m_grid, kindName, currentDevId()); }
 

@@ -14,11 +14,11 @@ namespace lumo::compose {
 namespace {
 base::FileDialogSpec commandFileDialog(const char* title, const char* filter)
 {
-    base::FileDialogSpec spec;
-    spec.title = title;
-    spec.filter = filter;
-    spec.defaultExtension = ".txt";
-    return spec;
+    base::FileDialogSpec dialog;
+    dialog.title = title;
+    dialog.filter = filter;
+    dialog.defaultExtension = ".txt";
+    return dialog;
 }
 } // namespace
 
@@ -77,9 +77,9 @@ SendResult MessageSender::VysliButtonClick(const std::string& text, const SendLi
 
 void MessageSender::SaveBtnClick()
 {
-    base::FileDialogSpec spec = commandFileDialog("Uložit příkazy", "Textové soubory|*.txt");
-    spec.askOverwrite = true;
-    const auto path = m_prompter.saveFile(spec);
+    base::FileDialogSpec dialog = commandFileDialog("Uložit příkazy", "Textové soubory|*.txt");
+    dialog.askOverwrite = true;
+    const auto path = m_prompter.saveFile(dialog);
     if (!path)
         return;
     try {

@@ -9,6 +9,9 @@
 #include "support/ScriptedPrompter.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -129,6 +132,29 @@ TEST_F(ComposerWindowTest, TheGridMirrorsTheComposerAsKindsAreChosenAndCellsType
     EXPECT_EQ(form.VstupSG->columnCount(), 9);
     type(6, "\"Hi\"");
     EXPECT_EQ(row(1).substr(0, row(1).rfind('|')), "Array|5|FE|09|0|2|'H'|'i'");
+}
+
+// Typing through the grid's own editor: the edit is committed, the grid re-shaped under
+// it, and the editor closes.
+TEST_F(ComposerWindowTest, EditsCommittedByTheGridsEditorReshapeIt)
+{
+    form.show();
+    chooseKind("Array");
+    for (auto [typed, columns] : {std::pair{"3", 10}, {"F9", 10}, {"0", 7}}) {
+        form.VstupSG->setCurrentCell(1, 5);
+        form.VstupSG->editItem(form.VstupSG->item(1, 5));
+        auto* editor = form.VstupSG->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(typed);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(editor, &enter);
+        QApplication::processEvents();
+        EXPECT_EQ(form.VstupSG->columnCount(), columns) << typed;
+    }
+    EXPECT_EQ(row(0), "Typ|Komu|Odkud|Delka|UID|Delka|CRC");
+    EXPECT_EQ(form.VstupSG->item(1, 5)->text(), "0");
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form.VstupSG->findChild<QLineEdit*>(), nullptr);
 }
 
 TEST_F(ComposerWindowTest, PickListsShowInTheSelectionDialog)
