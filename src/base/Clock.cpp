@@ -72,11 +72,16 @@ void SystemClock::sleepUs(std::int64_t us)
         std::this_thread::sleep_for(std::chrono::microseconds(us));
 }
 
-std::int64_t SystemClock::localTimeMs()
+std::int64_t SystemClock::localTimeMs() { return localMsFromUtcMs(floorDiv(utcTimeUs(), 1000)); }
+
+std::int64_t SystemClock::utcTimeUs()
 {
     using namespace std::chrono;
-    const auto now = system_clock::now();
-    const std::int64_t utcMs = duration_cast<milliseconds>(now.time_since_epoch()).count();
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::int64_t SystemClock::localMsFromUtcMs(std::int64_t utcMs)
+{
     const std::time_t secs = static_cast<std::time_t>(floorDiv(utcMs, 1000));
     std::tm local{};
     localtime_r(&secs, &local);

@@ -29,6 +29,12 @@ public:
     virtual void sleepUs(std::int64_t us) = 0;
     // Local wall-clock time in ms (see splitLocalMs).
     virtual std::int64_t localTimeMs() = 0;
+    // Wall-clock time as microseconds since 1970-01-01 00:00:00 UTC (capture files stamp
+    // events with it). A clock that knows no time zone keeps local time as UTC.
+    virtual std::int64_t utcTimeUs() { return localTimeMs() * 1000; }
+    // The local time (ms, see splitLocalMs) of a UTC instant given in ms, in the zone
+    // localTimeMs reports: localTimeMs() == localMsFromUtcMs(utcTimeUs() / 1000), rounded down.
+    virtual std::int64_t localMsFromUtcMs(std::int64_t utcMs) { return utcMs; }
 };
 
 // The operating system's clocks.
@@ -40,6 +46,8 @@ public:
     void sleepMs(std::int64_t ms) override;
     void sleepUs(std::int64_t us) override;
     std::int64_t localTimeMs() override;
+    std::int64_t utcTimeUs() override;
+    std::int64_t localMsFromUtcMs(std::int64_t utcMs) override;
 };
 
 // Deterministic clock for tests, benchmarks of logic and the simulator. Time is kept
@@ -55,6 +63,8 @@ public:
     void sleepMs(std::int64_t ms) override { m_nowUs += ms * 1000; }
     void sleepUs(std::int64_t us) override { m_nowUs += us; }
     std::int64_t localTimeMs() override { return m_localBaseMs + m_nowUs / 1000; }
+    // Its zone is UTC: local time and UTC are the same.
+    std::int64_t utcTimeUs() override { return m_localBaseMs * 1000 + m_nowUs; }
 
     std::int64_t nowUs() const { return m_nowUs; }
     void advanceUs(std::int64_t us) { m_nowUs += us; }
