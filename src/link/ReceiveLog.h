@@ -18,6 +18,9 @@ public:
     virtual void AppendLogLine(std::string_view text) = 0;
     // Moves the log to its newest line.
     virtual void ScrollToEnd() = 0;
+    // Receiving ends because the link failed, and the link is closed; text is what the
+    // user is told (in a box, not in the log). Called before the box is shown.
+    virtual void linkClosed(std::string_view text) { (void)text; }
 };
 
 } // namespace lumo::link

@@ -67,8 +67,10 @@ void ReceiveLoop::Timer1Timer()
     }
     m_timer.setEnabled(false);
     // A tick that finds the link closed without an error has nothing to show.
-    if (!m_link.LastErrorText.empty())
+    if (!m_link.LastErrorText.empty()) {
+        m_log.linkClosed(m_link.LastErrorText);
         m_link.prompter().message(base::PromptKind::Error, m_link.LastErrorText, base::PromptButtons::Ok);
+    }
     if (LinkIsOpen(m_link))
         CloseLink(m_link);
     ClearLinkError(m_link);
@@ -87,6 +89,7 @@ void ReceiveLoop::ReceivePass()
             m_timer.setEnabled(false);
             if (LinkIsOpen(m_link)) {
                 CloseLink(m_link);
+                m_log.linkClosed(kFtdiErrorText);
                 m_link.prompter().message(base::PromptKind::Error, kFtdiErrorText, base::PromptButtons::Abort);
             }
             m_link.ReportDriverErrors = true;
