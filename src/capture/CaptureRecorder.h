@@ -1,0 +1,70 @@
+#pragma once
+#include "capture/CaptureWriter.h"
+#include "link/ReceiveLog.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lumo::base {
+class Clock;
+}
+namespace lumo::log {
+class MessageRenderer;
+}
+
+namespace lumo::capture {
+
+class EventClock;
+
+// The receive loop's log with a recorder in front: while recording, every bus message,
+// status line and link failure is stamped with the PC time and written to a capture file
+// before it goes on to the log behind, which shows it as always. Not recording, it only
+// passes things on.
+class CaptureRecorder final : public link::ReceiveLog {
+public:
+    // inner: the log that shows the traffic; it must outlive the recorder. clock: stamps
+    // the events (utcTimeUs) and times the flushes. heldClock: when the log behind renders
+    // on it, it is held at each event's stamp while the event passes, so that the time
+    // lines show to the millisecond what the file keeps.
+    CaptureRecorder(link::ReceiveLog& inner, base::Clock& clock, EventClock* heldClock = nullptr);
+
+    // Starts recording into path (created or replaced); gives the start time written into
+    // the header (UTC microseconds). Throws base::FileError when the file cannot be made.
+    // renderer (with a held clock): its LastLogTime moves to the start, where a capture
+    // played back starts counting the software delta, so that both logs agree from the
+    // first time line on.
+    std::int64_t start(const std::string& path, log::MessageRenderer* renderer = nullptr);
+    // Stops and closes the file; "" when everything was written, else the error's text.
+    std::string stop();
+    // Recording and writing well. A write error stops the recording: then this is false
+    // and failure() tells why until start() or stop().
+    bool recording() const { return m_writer.isOpen(); }
+    const std::string& failure() const { return m_writer.error(); }
+    const std::string& path() const { return m_writer.path(); }
+    std::uint64_t eventsRecorded() const { return m_writer.eventsWritten(); }
+
+    // Call now and then (every receive tick, or a timer): hands what waited long enough
+    // to the system, so that a quiet bus still finds its last events on disk.
+    void flushIfDue() { m_writer.flushIfDue(); }
+
+    // link::ReceiveLog
+    void LogBusMessage(const std::uint8_t* bytes, std::size_t count, std::int32_t hwDelta) override;
+    void AppendLogLine(std::string_view text) override;
+    void ScrollToEnd() override { m_inner.ScrollToEnd(); }
+    // Written and flushed at once: the file ends with it even if the program ends while
+    // the box is shown.
+    void linkClosed(std::string_view text) override;
+
+private:
+    std::int64_t stamp();
+    void release();
+
+    link::ReceiveLog& m_inner;
+    base::Clock& m_clock;
+    EventClock* m_held;
+    CaptureWriter m_writer;
+};
+
+} // namespace lumo::capture
