@@ -42,9 +42,11 @@ public:
     }
     void AppendLogLine(std::string_view text) override { lines.emplace_back(text); }
     void ScrollToEnd() override { ++scrolls; }
+    void linkClosed(std::string_view text) override { closed.emplace_back(text); }
 
     std::vector<std::string> lines;
     int scrolls = 0;
+    std::vector<std::string> closed; // link failures that ended receiving
 };
 
 class NamedDialog final : public base::ModalDialog {

@@ -204,6 +204,7 @@ TEST_F(ReceiveLoopTest, FailedReadStopsReceivingAndClosesTheLink)
     EXPECT_FALSE(timer.enabled());
     EXPECT_FALSE(link::LinkIsOpen(link));
     EXPECT_EQ(prompter.messages(), Lines{"Chyba FTDI"});
+    EXPECT_EQ(log.closed, Lines{"Chyba FTDI"});
     EXPECT_EQ(prompter.records[0].buttons, PromptButtons::Abort);
     EXPECT_TRUE(link.ReportDriverErrors);
     EXPECT_TRUE(link.LastErrorText.empty());
@@ -217,6 +218,7 @@ TEST_F(ReceiveLoopTest, UnpluggedWhileReceivingThenPluggedBack)
     EXPECT_FALSE(timer.enabled());
     EXPECT_FALSE(link::LinkIsOpen(link));
     EXPECT_EQ(prompter.messages(), Lines{"FT_GetStatus - General IO error..."});
+    EXPECT_EQ(log.closed, Lines{"FT_GetStatus - General IO error..."});
     EXPECT_EQ(prompter.records[0].buttons, PromptButtons::Ok);
     EXPECT_TRUE(link.ReportDriverErrors);
     EXPECT_TRUE(link.LastErrorText.empty());
@@ -250,6 +252,7 @@ TEST_F(ReceiveLoopTest, ErrorLeftByAPassIsShownAtTheNextTick)
     runTicks(1);
     EXPECT_FALSE(timer.enabled());
     EXPECT_EQ(prompter.messages(), Lines{"FT_Write - General IO error..."});
+    EXPECT_EQ(log.closed, Lines{"FT_Write - General IO error..."});
     EXPECT_FALSE(link::LinkIsOpen(link));
     EXPECT_TRUE(link.LastErrorText.empty());
 }
