@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -48,6 +49,14 @@ bool PtyServer::open(std::string& error)
         ::tcsetattr(m_slave, TCSANOW, &t);
     }
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    // Packet mode: every read from the master starts with a status byte, which also tells
+    // when the host purges its queues (tcflush), as a configurator's chip would see it.
+    int on = 1;
+    if (::ioctl(m_master, TIOCPKT, &on) != 0) {
+        error = std::string("TIOCPKT: ") + std::strerror(errno);
+        hangUp();
+        return false;
+    }
     return true;
 }
 
@@ -55,14 +64,25 @@ void PtyServer::pump(int timeoutMs)
 {
     if (m_master < 0)
         return;
-    pollfd p{m_master, POLLIN, 0};
-    if (::poll(&p, 1, timeoutMs) > 0 && (p.revents & POLLIN)) {
+    pollfd p{m_master, POLLIN | POLLPRI, 0};
+    if (::poll(&p, 1, timeoutMs) > 0 && (p.revents & (POLLIN | POLLPRI))) {
         std::uint8_t buf[4096];
         for (;;) {
             const ssize_t n = ::read(m_master, buf, sizeof buf);
             if (n <= 0)
                 break;
-            m_device.hostWrite(buf, static_cast<std::size_t>(n));
+            if (buf[0] == TIOCPKT_DATA) {
+                m_device.hostWrite(buf + 1, static_cast<std::size_t>(n - 1));
+                continue;
+            }
+            // A status report alone. The host dropped what it had not read yet, and with
+            // it whatever the terminal had not taken from us.
+            if (buf[0] & TIOCPKT_FLUSHREAD) {
+                m_pendingOut.clear();
+                m_device.purgeToHost();
+            }
+            if (buf[0] & TIOCPKT_FLUSHWRITE)
+                m_device.purgeFromHost();
         }
     }
     const std::size_t ready = m_device.hostAvailable();

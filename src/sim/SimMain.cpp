@@ -1,11 +1,14 @@
 // lumo-sim: the simulated configurator behind a pseudo-terminal. Prints the terminal's
 // path on the first line of its output and serves until interrupted.
 #include "base/Clock.h"
+#include "base/FileError.h"
+#include "sim/CaptureReplay.h"
 #include "sim/PtyServer.h"
 #include "sim/SimulatedConfigurator.h"
 
 #include <csignal>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -23,7 +26,26 @@ const char* kUsage =
     "  --line-voltage V         bus line voltage it measures (default 12)\n"
     "  --no-devices             no virtual bus devices (a quiet bus)\n"
     "  --no-time-reports        no hardware time delta before bus messages\n"
-    "  --line-rate              bytes take their 57 600 Bd line time\n";
+    "  --line-rate              bytes take their 57 600 Bd line time\n"
+    "  --replay FILE            play a capture's bus messages (.lumocap) with their original\n"
+    "                           spacing once the host starts receiving, instead of the devices\n"
+    "  --speed X                play the capture X times faster (0.01 to 1000, default 1)\n";
+
+// Says once what became of the capture: played, left out, unreadable lines.
+void reportReplay(const lumo::sim::CaptureReplay& replay)
+{
+    std::cerr << "lumo-sim: replay finished: " << replay.played() << " messages played";
+    if (replay.leftOut() > 0)
+        std::cerr << ", " << replay.leftOut() << " cut short when recorded left out";
+    std::cerr << "\n";
+    for (const auto& p : replay.reader().problems())
+        std::cerr << "lumo-sim: " << p.text << "\n";
+    if (replay.reader().problemCount() > replay.reader().problems().size())
+        std::cerr << "lumo-sim: ... " << replay.reader().problemCount() - replay.reader().problems().size()
+                  << " more lines skipped\n";
+    if (replay.reader().cutShort())
+        std::cerr << "lumo-sim: the capture's last line is cut short; left out\n";
+}
 
 bool parseDate(const std::string& text, int& d, int& m, int& y)
 {
@@ -40,6 +62,8 @@ int main(int argc, char** argv)
     device.setRecording(false);
     device.setTimeReports(true);
     bool devices = true;
+    std::string replayPath;
+    double speed = 1.0;
 
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -83,9 +107,35 @@ int main(int argc, char** argv)
             device.setTimeReports(false);
         } else if (a == "--line-rate") {
             device.setLineRate(57600);
+        } else if (a == "--replay") {
+            replayPath = value();
+        } else if (a == "--speed") {
+            const std::string text = value();
+            char* end = nullptr;
+            speed = std::strtod(text.c_str(), &end);
+            if (end == text.c_str() || *end != '\0' || !std::isfinite(speed) || speed < 0.01 || speed > 1000) {
+                std::cerr << "lumo-sim: --speed takes a number from 0.01 to 1000\n";
+                return 2;
+            }
         } else {
             std::cerr << "lumo-sim: unknown option " << a << "\n" << kUsage;
             return 2;
+        }
+    }
+    if (!replayPath.empty()) {
+        // The capture is the whole bus, with the time reports it recorded.
+        devices = false;
+        device.setTimeReports(false);
+        try {
+            device.setReplay(std::make_unique<lumo::sim::CaptureReplay>(replayPath, speed));
+        } catch (const lumo::base::FileError& e) {
+            std::cerr << "lumo-sim: " << e.what() << "\n";
+            return 1;
+        }
+        if (device.replay()->finished()) {
+            std::cerr << "lumo-sim: " << replayPath << " holds no bus messages to play\n";
+            reportReplay(*device.replay());
+            return 1;
         }
     }
     if (devices)
@@ -101,9 +151,19 @@ int main(int argc, char** argv)
     std::cerr << "lumo-sim: " << device.description() << " on " << server.slavePath() << "; try: lumo-cli --port "
               << server.slavePath() << " ping\n";
 
+    if (device.replay())
+        std::cerr << "lumo-sim: replaying " << replayPath << " (" << speed
+                  << "x) once the host starts receiving\n";
+
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
-    while (!g_stop)
+    bool replayReported = false;
+    while (!g_stop) {
         server.pump(1);
+        if (device.replay() && !replayReported && device.replay()->finished()) {
+            reportReplay(*device.replay());
+            replayReported = true;
+        }
+    }
     return 0;
 }

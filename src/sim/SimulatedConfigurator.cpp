@@ -127,6 +127,7 @@ void SimulatedConfigurator::advance()
     const std::int64_t now = nowUs();
     sendPollAnswer(now);
     processBus(now / 1000);
+    playReplay(now);
     sendPollAnswer(now);
     if (m_present && m_awaitingPoll && m_answerLeft == 0 && now / 1000 - m_awaitingSinceMs >= m_pollTimeoutMs) {
         // The host never asked for more: stop waiting for it.
@@ -195,6 +196,8 @@ std::size_t SimulatedConfigurator::hostTxPending()
 
 void SimulatedConfigurator::purgeToHost()
 {
+    if (m_replay && m_present)
+        m_replay->hostPurged(nowUs());
     m_out.clear();
     m_deviceLineFreeUs = std::min(m_deviceLineFreeUs, nowUs());
 }
@@ -291,7 +294,7 @@ void SimulatedConfigurator::sendPollAnswer(std::int64_t nowUs)
         m_answerLeft = 0;
 }
 
-void SimulatedConfigurator::enqueue(Bytes response)
+void SimulatedConfigurator::enqueue(Bytes response, std::int64_t atUs)
 {
     if (!m_present)
         return;
@@ -305,14 +308,37 @@ void SimulatedConfigurator::enqueue(Bytes response)
     }
     m_queue.push_back(std::move(response));
     if (!m_awaitingPoll)
-        sendToHost(takeNextQueued(), nowUs());
+        sendToHost(takeNextQueued(), atUs < 0 ? nowUs() : atUs);
+}
+
+bool SimulatedConfigurator::forwards(const Bytes& message) const
+{
+    if (m_model == SimModel::RfidReader)
+        return false;
+    return debugMode() || (message.size() >= 2 && message[1] == m_devId);
+}
+
+void SimulatedConfigurator::playReplay(std::int64_t nowUs)
+{
+    if (!m_replay || !m_present)
+        return;
+    CaptureReplay::Item item;
+    while (m_replay->next(nowUs, item)) {
+        if (!forwards(item.message))
+            continue;
+        Bytes response;
+        if (item.hwDelta >= 0)
+            response = {outTimeDelta, static_cast<std::uint8_t>(item.hwDelta & 0xFF),
+                         static_cast<std::uint8_t>((item.hwDelta >> 8) & 0xFF)};
+        response.push_back(outBusMessage);
+        response.insert(response.end(), item.message.begin(), item.message.end());
+        enqueue(std::move(response), item.atUs);
+    }
 }
 
 void SimulatedConfigurator::forward(const Bytes& message, std::int64_t atMs)
 {
-    if (m_model == SimModel::RfidReader)
-        return;
-    if (!debugMode() && (message.size() < 2 || message[1] != m_devId))
+    if (!forwards(message))
         return;
     Bytes item;
     if (m_timeReports) {
@@ -334,6 +360,9 @@ void SimulatedConfigurator::handlePacket(const Bytes& packet, std::int64_t atUs)
     if (m_model == SimModel::RfidReader)
         return;
     const std::uint8_t code = packet[0];
+    // Anything but a poll, a wait-done or a send belongs to connecting, not receiving.
+    if (m_replay && code != inPoll && code != inWaitDone && code != inSend)
+        m_replay->hostRequest(atUs);
     auto arg = [&packet](std::size_t i) -> std::uint8_t { return i < packet.size() ? packet[i] : 0; };
     const bool hasAnalogue = m_model == SimModel::ConfiguratorV2;
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "base/Clock.h"
 #include "bus/DeviceConstants.h"
+#include "sim/CaptureReplay.h"
 #include "sim/VirtualBusDevice.h"
 
 #include <cstddef>
@@ -138,6 +139,12 @@ public:
     void addStandardDevices();
     const std::vector<std::unique_ptr<VirtualBusDevice>>& devices() const { return m_devices; }
 
+    // ---- Replay ---------------------------------------------------------------------
+    // A recorded capture's bus messages, forwarded like the bus's own traffic (subject to
+    // the mode, each after its recorded time report); see CaptureReplay for when it starts.
+    void setReplay(std::unique_ptr<CaptureReplay> replay) { m_replay = std::move(replay); }
+    const CaptureReplay* replay() const { return m_replay.get(); }
+
 private:
     struct OutByte {
         std::uint8_t value;
@@ -159,8 +166,11 @@ private:
     void handlePacket(const Bytes& packet, std::int64_t atUs);
     void answer(int packetCode, Bytes bytes, std::int64_t atUs);
     void sendToHost(const Bytes& bytes, std::int64_t atUs);
-    void enqueue(Bytes response);
+    // atUs: when the response is ready (-1: now).
+    void enqueue(Bytes response, std::int64_t atUs = -1);
     void forward(const Bytes& message, std::int64_t atMs);
+    bool forwards(const Bytes& message) const;
+    void playReplay(std::int64_t nowUs);
     Bytes takeNextQueued();
     // Sends the responses of the last poll's answer that the line has room for by now.
     void sendPollAnswer(std::int64_t nowUs);
@@ -193,6 +203,7 @@ private:
     std::vector<PendingFault> m_faults;
     std::vector<BusEvent> m_busEvents;     // scheduled bus traffic, by time
     std::vector<std::unique_ptr<VirtualBusDevice>> m_devices;
+    std::unique_ptr<CaptureReplay> m_replay;
     bool m_inAdvance = false;
     bool m_recording = true;
     std::uint32_t m_plugEpoch = 0;
