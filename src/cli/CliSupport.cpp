@@ -119,11 +119,11 @@ private:
 };
 
 ReceiveSession::ReceiveSession(const CliContext& ctx, const Options& o, const std::string& who)
-    : m_who(who), m_prompter(who)
+    : m_who(who), m_capturePath(o.capturePath), m_prompter(who)
 {
     m_backend = openBackend(ctx, m_clock, who);
     m_tables = loadNameTablesFor({}, ctx.simulate, who, m_tablesOk);
-    m_writer = std::make_unique<log::LogWriter>(m_clock, m_tables);
+    m_writer = std::make_unique<log::LogWriter>(m_logClock, m_tables);
     m_writer->renderer().setShowTimes(o.times);
     m_writer->renderer().setShowAccepts(o.accept);
     const bool colours = !o.noColor && isatty(STDOUT_FILENO) == 1;
@@ -131,6 +131,7 @@ ReceiveSession::ReceiveSession(const CliContext& ctx, const Options& o, const st
     m_sink = std::make_unique<CountingSink>(*m_terminal, o.count);
     m_writer->setLogSink(m_sink.get());
     m_receiveLog = std::make_unique<WriterLog>(*m_writer);
+    m_recorder = std::make_unique<capture::CaptureRecorder>(*m_receiveLog, m_clock, &m_logClock);
 
     m_link = std::make_unique<link::ConfiguratorLink>(*m_backend.driver, m_prompter, m_clock);
     m_settings = std::make_unique<link::HardwareSettings>(*m_link);
@@ -142,7 +143,7 @@ ReceiveSession::ReceiveSession(const CliContext& ctx, const Options& o, const st
         return 0;
     });
     m_discovery = std::make_unique<link::Discovery>(*m_link, m_view, *m_settings);
-    m_loop = std::make_unique<link::ReceiveLoop>(*m_link, m_timer, *m_receiveLog, *m_discovery);
+    m_loop = std::make_unique<link::ReceiveLoop>(*m_link, m_timer, *m_recorder, *m_discovery);
 }
 
 ReceiveSession::~ReceiveSession()
@@ -151,6 +152,7 @@ ReceiveSession::~ReceiveSession()
         m_loop->ZastavitButtonClick();
     if (m_link && link::LinkIsOpen(*m_link))
         link::CloseLink(*m_link);
+    finishCapture();
     std::cout.flush();
 }
 
@@ -159,8 +161,46 @@ bool ReceiveSession::start()
     m_loop->PrijimatButtonClick();
     if (!m_loop->receiving())
         return false;
-    std::cerr << m_who << m_view.listText() << ", " << m_view.firmwareLabel << "; receiving (Ctrl+C ends)\n";
+    if (!m_capturePath.empty()) {
+        try {
+            // The log's software delta counts from the recording's start, as the capture's does.
+            m_recorder->start(m_capturePath, &m_writer->renderer());
+        } catch (const base::FileError& e) {
+            std::cerr << m_who << e.what() << '\n';
+            m_loop->ZastavitButtonClick();
+            return false;
+        }
+    }
+    std::cerr << m_who << m_view.listText() << ", " << m_view.firmwareLabel << "; receiving (Ctrl+C ends)";
+    if (!m_capturePath.empty())
+        std::cerr << ", recording into " << m_capturePath;
+    std::cerr << '\n';
     return true;
+}
+
+bool ReceiveSession::recordingWell()
+{
+    if (m_capturePath.empty())
+        return true;
+    m_recorder->flushIfDue();
+    if (m_recorder->recording())
+        return true;
+    std::cerr << m_who << m_recorder->failure() << '\n';
+    return false;
+}
+
+bool ReceiveSession::finishCapture()
+{
+    if (m_capturePath.empty() || !m_recorder)
+        return true;
+    const bool wasRecording = m_recorder->recording();
+    const std::string error = m_recorder->stop();
+    m_capturePath.clear();
+    if (error.empty())
+        return true;
+    if (wasRecording)
+        std::cerr << m_who << error << '\n';
+    return false;
 }
 
 int ReceiveSession::receiveFor(double seconds)
@@ -185,6 +225,10 @@ int ReceiveSession::receiveFor(double seconds)
             nextTick = now + link::kReceiveTickMs;
         m_loop->Timer1Timer();
         std::cout.flush();
+        if (!recordingWell()) {
+            status = 1;
+            break;
+        }
         if (!m_loop->receiving()) {
             status = 1; // the configurator failed; its error went to stderr
             break;

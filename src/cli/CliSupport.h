@@ -3,6 +3,8 @@
 #include "base/Clock.h"
 #include "base/NameTables.h"
 #include "base/Prompter.h"
+#include "capture/CaptureRecorder.h"
+#include "capture/EventClock.h"
 #include "link/ConfiguratorLink.h"
 #include "link/Discovery.h"
 #include "link/DiscoveryView.h"
@@ -66,17 +68,22 @@ public:
         bool accept = false;  // "Potvrzení"
         bool noColor = false; // plain text even on a terminal
         long count = 0;       // end after this many log lines (0: no limit)
+        std::string capturePath; // record everything received into this capture file
     };
     ReceiveSession(const CliContext& ctx, const Options& options, const std::string& who);
     ~ReceiveSession();
 
-    // Connects as the scan does when nothing is open and starts receiving; false (the
-    // reason said on stderr) when no configurator could be opened. Says what was opened.
+    // Connects as the scan does when nothing is open and starts receiving (and recording,
+    // when a capture file was asked for); false (the reason said on stderr) when no
+    // configurator could be opened or the capture file not made. Says what was opened.
     bool start();
     // Ticks the receive loop every 50 ms for seconds (0: no limit) or until the line
     // count is reached or Ctrl+C / SIGTERM; stops receiving afterwards. 0 when it ended
     // as asked, 1 when the configurator failed.
     int receiveFor(double seconds);
+    // Ends the recording, if any: false (said on stderr) when the capture file is not
+    // complete.
+    bool finishCapture();
 
     base::Clock& clock() { return m_clock; }
     link::ConfiguratorLink& link() { return *m_link; }
@@ -91,8 +98,16 @@ private:
     class CountingSink;
     class WriterLog;
 
+    // Hands the recording's events to the disk when due; false (said on stderr) when
+    // writing the capture failed.
+    bool recordingWell();
+
     std::string m_who;
     base::SystemClock m_clock;
+    // The log renders on it: held at each recorded event's time, so the file and the
+    // printed time lines agree to the millisecond.
+    capture::EventClock m_logClock{m_clock};
+    std::string m_capturePath;
     StderrPrompter m_prompter;
     backend::DriverBackend m_backend;
     bool m_tablesOk = true;
@@ -101,6 +116,7 @@ private:
     std::unique_ptr<log::TerminalLogSink> m_terminal;
     std::unique_ptr<CountingSink> m_sink;
     std::unique_ptr<WriterLog> m_receiveLog;
+    std::unique_ptr<capture::CaptureRecorder> m_recorder;
     std::unique_ptr<link::ConfiguratorLink> m_link;
     link::MemoryDiscoveryView m_view;
     std::unique_ptr<link::HardwareSettings> m_settings;

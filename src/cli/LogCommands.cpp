@@ -1,7 +1,11 @@
 #include "cli/Commands.h"
 
 #include "base/Clock.h"
+#include "base/FileError.h"
 #include "base/HexText.h"
+#include "capture/CapturePlayer.h"
+#include "capture/EventClock.h"
+#include "capture/WriterReceiveLog.h"
 #include "cli/CliSupport.h"
 #include "log/LogSink.h"
 #include "log/LogWriter.h"
@@ -21,6 +25,8 @@ struct DecodeOptions {
     std::string tablesDir;
     bool accept = false;
     std::vector<std::string> hex;
+    std::string capturePath;
+    bool times = false;
 };
 
 // Prints each line the way `decode` shows it: the shown text, or one line per run.
@@ -41,17 +47,55 @@ private:
     bool m_runs;
 };
 
+// A capture rendered as the window shows it when it is opened, the time lines as
+// `monitor --times` printed them. Unreadable lines are said on stderr by number.
+int decodeCapture(log::LogWriter& writer, capture::EventClock& clock, const std::string& path)
+{
+    capture::WriterReceiveLog receiveLog(writer, [](std::string_view text) {
+        // As the monitor said it when it happened.
+        std::cout.flush();
+        std::cerr << "decode: the link failed here: " << text << '\n';
+    });
+    capture::CapturePlayer player(receiveLog, clock, &writer.renderer());
+    capture::CaptureLoad load;
+    try {
+        load = capture::loadCapture(path, player);
+    } catch (const base::FileError& e) {
+        std::cout.flush();
+        std::cerr << "decode: " << e.what() << '\n';
+        return 1;
+    }
+    std::cout.flush();
+    for (const auto& p : load.problems)
+        std::cerr << "decode: " << path << ": " << p.text << '\n';
+    if (load.problemCount > load.problems.size())
+        std::cerr << "decode: " << path << ": ... " << load.problemCount - load.problems.size()
+                  << " more lines skipped\n";
+    if (load.cutShort)
+        std::cerr << "decode: " << path << ": the last line is cut short (the recording was interrupted); left out\n";
+    if (!load.isCapture) {
+        std::cerr << "decode: " << path << " is not a capture (no \"lumo-capture 1\" header)\n";
+        return 1;
+    }
+    return load.problemCount > 0 ? 1 : 0;
+}
+
 int runDecode(const CliContext& ctx, const DecodeOptions& o)
 {
     bool tablesOk = true;
     const base::NameTables tables = loadNameTablesFor(o.tablesDir, ctx.simulate, "decode: ", tablesOk);
     if (!tablesOk)
         return 1;
-    base::SystemClock clock;
+    base::SystemClock systemClock;
+    capture::EventClock clock(systemClock);
     log::LogWriter writer(clock, tables);
     writer.renderer().setShowAccepts(o.accept);
+    writer.renderer().setShowTimes(o.times);
     DecodeSink sink(std::cout, o.runs);
     writer.setLogSink(&sink);
+
+    if (!o.capturePath.empty())
+        return decodeCapture(writer, clock, o.capturePath);
 
     int status = 0;
     auto decodeOne = [&](const std::string& text) {
@@ -102,9 +146,15 @@ void registerLogCommands(CLI::App& app, CliContext& ctx)
                     "folder with DevTypes.txt and Extended.txt (default: the current folder, else the program's)")
         ->check(CLI::ExistingDirectory);
     cmd->add_flag("--accept", opts->accept, "show Accept messages (as a ticked \"Potvrzení\")");
-    cmd->add_option("hex", opts->hex,
-                    "one message per argument (\"01 FE 01 0B ...\" or 01FE010B...); single bytes given as "
-                    "separate arguments form one message");
+    CLI::Option* hex = cmd->add_option("hex", opts->hex,
+                                       "one message per argument (\"01 FE 01 0B ...\" or 01FE010B...); single "
+                                       "bytes given as separate arguments form one message");
+    CLI::Option* capture =
+        cmd->add_option("--capture", opts->capturePath,
+                        "render a capture file (.lumocap, from `monitor --capture` or the tester) instead")
+            ->excludes(hex);
+    cmd->add_flag("--times", opts->times, "with --capture: the time lines as `monitor --times` printed them")
+        ->needs(capture);
     cmd->callback([opts, &ctx] { ctx.exitCode = runDecode(ctx, *opts); });
 }
 

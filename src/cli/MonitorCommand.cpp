@@ -17,7 +17,8 @@ int runMonitor(const CliContext& ctx, const MonitorOptions& o)
     ReceiveSession session(ctx, o.log, "lumo-cli monitor: ");
     if (!session.start())
         return 1;
-    return session.receiveFor(o.seconds);
+    const int status = session.receiveFor(o.seconds);
+    return session.finishCapture() ? status : 1;
 }
 
 } // namespace
@@ -32,6 +33,8 @@ void registerMonitorCommand(CLI::App& app, CliContext& ctx)
     monitor->add_flag("--times", options->log.times, "a time line before each message (\"Časy\")");
     monitor->add_flag("--accept", options->log.accept, "show Accept messages too (\"Potvrzení\")");
     monitor->add_flag("--no-color", options->log.noColor, "plain text even on a terminal");
+    monitor->add_option("--capture", options->log.capturePath,
+                        "record everything received into a capture file (.lumocap), replaced if it exists");
     monitor->callback([&ctx, options] { ctx.exitCode = runMonitor(ctx, *options); });
 }
 
