@@ -36,6 +36,8 @@ public:
 
     void setLogSink(LogSink* sink) { m_log = sink; }
     void setFilteredSink(LogSink* sink) { m_filtered = sink; }
+    LogSink* logSink() const { return m_log; }
+    LogSink* filteredSink() const { return m_filtered; }
 
     MessageRenderer& renderer() { return m_renderer; }
 

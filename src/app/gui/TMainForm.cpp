@@ -10,6 +10,7 @@
 #include "base/Version.h"
 #include "bus/BusMessage.h"
 #include "bus/DeviceConstants.h"
+#include "capture/gui/CapturePanel.h"
 #include "compose/gui/ComposerPanel.h"
 #include "compose/gui/TSelectForm.h"
 #include "link/FtDriver.h"
@@ -354,6 +355,10 @@ void TMainForm::createMenu()
     soubor->setObjectName("MenuItem1");
     MenuItem3 = item(soubor, "MenuItem3", "Uložit");
     MenuItem3->setIcon(glyphIcon(Glyph::Save));
+    soubor->addSeparator();
+    OtevritZaznamItem = item(soubor, "OtevritZaznamItem", "Otevřít záznam…");
+    OtevritZaznamItem->setIcon(glyphIcon(Glyph::Open));
+    NahravatItem = item(soubor, "NahravatItem", "Nahrávat do souboru…");
 
     QMenu* hardware = bar->addMenu("Hardware");
     hardware->setObjectName("MenuItem2");
@@ -399,6 +404,10 @@ void TMainForm::FormCreate()
     w.saveAction = MenuItem3;
     w.timer1 = Timer1;
     m_logPanel = new log::LogPanel(w, m_prompter, m_clock, m_nameTables, this);
+    capture::CapturePanelWidgets capw;
+    capw.nahravatItem = NahravatItem;
+    capw.otevritZaznamItem = OtevritZaznamItem;
+    m_capturePanel = new capture::CapturePanel(capw, m_prompter, m_clock, *m_logPanel, m_nameTables, this);
 
     tools::ToolsPanelWidgets tw;
     tw.menuItem10 = MenuItem10;
@@ -421,7 +430,7 @@ void TMainForm::FormCreate()
     lw.idEdit = IDEdit;
     lw.timer1 = Timer1;
     m_link = new link::LinkController(lw, [this] { return driverFromArguments(); }, m_prompter, m_clock,
-                                      *m_logPanel, m_windows.settingsForm, this);
+                                      m_capturePanel->receiveLog(), m_windows.settingsForm, this);
 
     compose::ComposerWidgets cw;
     cw.prikazLB = PrikazLB;

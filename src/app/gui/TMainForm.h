@@ -48,6 +48,9 @@ class THexDecForm;
 class TEncryptForm;
 class ToolsPanel;
 } // namespace lumo::tools
+namespace lumo::capture {
+class CapturePanel;
+}
 
 namespace lumo::base {
 class Prompter;
@@ -134,6 +137,8 @@ public:
 
     // Menu items.
     QAction* MenuItem3 = nullptr;  // Soubor > Uložit
+    QAction* OtevritZaznamItem = nullptr; // Soubor > Otevřít záznam…
+    QAction* NahravatItem = nullptr;      // Soubor > Nahrávat do souboru… (ticked while recording)
     QAction* MenuItem4 = nullptr;  // Hardware > Prohledat USB
     QAction* MenuItem5 = nullptr;  // Hardware > Přijímat
     QAction* MenuItem6 = nullptr;  // Hardware > Zastavit
@@ -167,6 +172,7 @@ private:
     log::LogPanel* m_logPanel = nullptr;
     tools::ToolsPanel* m_toolsPanel = nullptr;
     compose::ComposerPanel* m_composerPanel = nullptr;
+    capture::CapturePanel* m_capturePanel = nullptr;
     link::LinkController* m_link = nullptr;
 };
 

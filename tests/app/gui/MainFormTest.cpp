@@ -145,6 +145,8 @@ TEST_F(MainFormTest, MenuCaptions)
 
     const std::pair<const char*, const char*> items[] = {
         {"MenuItem3", "Uložit"},
+        {"OtevritZaznamItem", "Otevřít záznam…"},
+        {"NahravatItem", "Nahrávat do souboru…"},
         {"MenuItem4", "Prohledat USB"},
         {"MenuItem5", "Přijímat"},
         {"MenuItem6", "Zastavit"},

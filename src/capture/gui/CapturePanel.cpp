@@ -1,0 +1,163 @@
+#include "capture/gui/CapturePanel.h"
+
+#include "base/Clock.h"
+#include "base/FileError.h"
+#include "base/Prompter.h"
+#include "bus/CaptureFile.h"
+#include "capture/CapturePlayer.h"
+#include "capture/EventClock.h"
+#include "capture/WriterReceiveLog.h"
+#include "log/LogWriter.h"
+#include "log/gui/LogPanel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace lumo::capture {
+
+namespace {
+constexpr int kWatchIntervalMs = 200;
+
+// "zaznam-2024-06-10-140322.lumocap" at the local time given.
+std::string suggestedName(std::int64_t localMs)
+{
+    const base::LocalTime t = base::splitLocalMs(localMs);
+    char name[64];
+    std::snprintf(name, sizeof name, "zaznam-%04d-%02d-%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    return std::string(name) + std::string(bus::kCaptureExtension);
+}
+
+base::FileDialogSpec captureDialog(const char* title)
+{
+    base::FileDialogSpec spec;
+    spec.title = title;
+    spec.filter = CapturePanel::kFilter;
+    spec.defaultExtension = std::string(bus::kCaptureExtension);
+    return spec;
+}
+
+// Restores the cursor however the load ends.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+} // namespace
+
+CapturePanel::CapturePanel(const CapturePanelWidgets& widgets, base::Prompter& prompter, base::Clock& clock,
+                           log::LogPanel& logPanel, const base::NameTables& tables, QObject* parent)
+    : QObject(parent), m_w(widgets), m_prompter(prompter), m_clock(clock), m_logPanel(logPanel), m_tables(tables),
+      m_recorder(logPanel, clock)
+{
+    m_watch = new QTimer(this);
+    m_watch->setInterval(kWatchIntervalMs);
+    connect(m_watch, &QTimer::timeout, this, [this] { watchRecording(); });
+    if (m_w.nahravatItem) {
+        m_w.nahravatItem->setCheckable(true);
+        connect(m_w.nahravatItem, &QAction::triggered, this, [this] { recordClick(); });
+    }
+    if (m_w.otevritZaznamItem)
+        connect(m_w.otevritZaznamItem, &QAction::triggered, this, [this] { openCaptureClick(); });
+    showTicked();
+}
+
+CapturePanel::~CapturePanel() { m_recorder.stop(); }
+
+void CapturePanel::showTicked()
+{
+    if (m_w.nahravatItem)
+        m_w.nahravatItem->setChecked(m_recorder.recording());
+}
+
+void CapturePanel::recordClick()
+{
+    if (m_recorder.recording())
+        stopRecording();
+    else
+        startRecording();
+    showTicked();
+}
+
+void CapturePanel::startRecording()
+{
+    base::FileDialogSpec spec = captureDialog("Nahrávat do souboru");
+    spec.askOverwrite = true;
+    spec.initialName = suggestedName(m_clock.localTimeMs());
+    const auto path = m_prompter.saveFile(spec);
+    if (!path)
+        return;
+    try {
+        m_recorder.start(*path);
+    } catch (const base::FileError& e) {
+        m_prompter.message(base::PromptKind::Error, e.what(), base::PromptButtons::Ok);
+        return;
+    }
+    m_watch->start();
+}
+
+void CapturePanel::stopRecording()
+{
+    m_watch->stop();
+    const std::string error = m_recorder.stop();
+    if (!error.empty())
+        m_prompter.message(base::PromptKind::Error, error, base::PromptButtons::Ok);
+}
+
+void CapturePanel::watchRecording()
+{
+    m_recorder.flushIfDue();
+    if (m_recorder.recording())
+        return;
+    // Writing failed: the recording has stopped, the log goes on.
+    m_watch->stop();
+    const std::string error = m_recorder.stop();
+    showTicked();
+    m_prompter.message(base::PromptKind::Error, error + "\nNahrávání bylo zastaveno.", base::PromptButtons::Ok);
+}
+
+void CapturePanel::openCaptureClick()
+{
+    const auto path = m_prompter.openFile(captureDialog("Otevřít záznam"));
+    if (!path)
+        return;
+
+    // A log of its own on a clock held at the recorded times, writing into the window's
+    // views with the window's settings of this moment.
+    const log::LogWriter& live = m_logPanel.writer();
+    EventClock held(m_clock);
+    log::LogWriter writer(held, m_tables);
+    writer.setLogSink(live.logSink());
+    writer.setFilteredSink(live.filteredSink());
+    writer.setFilterEnabled(live.filterEnabled());
+    writer.setFilterText(live.filterText());
+    writer.renderer().setShowTimes(m_logPanel.writer().renderer().showTimes());
+    writer.renderer().setShowAccepts(m_logPanel.writer().renderer().showAccepts());
+    WriterReceiveLog receiveLog(writer);
+    CapturePlayer player(receiveLog, held, &writer.renderer());
+
+    CaptureLoad load;
+    try {
+        WaitCursor wait;
+        load = loadCapture(*path, player, m_openCapacity);
+    } catch (const base::FileError& e) {
+        m_logPanel.ScrollToEnd();
+        m_prompter.message(base::PromptKind::Error, e.what(), base::PromptButtons::Ok);
+        return;
+    }
+    m_logPanel.ScrollToEnd();
+
+    const std::string said = describeLoad(load);
+    if (!load.isCapture) {
+        m_prompter.message(base::PromptKind::Error, "Soubor " + *path + " není záznam provozu.\n" + said,
+                           base::PromptButtons::Ok);
+    } else if (load.problemCount > 0) {
+        m_prompter.message(base::PromptKind::Warning, said, base::PromptButtons::Ok);
+    } else if (!said.empty()) {
+        m_prompter.message(base::PromptKind::Information, said, base::PromptButtons::Ok);
+    }
+}
+
+} // namespace lumo::capture

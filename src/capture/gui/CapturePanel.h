@@ -1,0 +1,79 @@
+#pragma once
+#include "capture/CaptureRecorder.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QAction;
+class QTimer;
+
+namespace lumo::base {
+class Clock;
+class Prompter;
+struct NameTables;
+} // namespace lumo::base
+namespace lumo::log {
+class LogPanel;
+}
+
+namespace lumo::capture {
+
+// The main window's controls for capture files; owned by the window.
+struct CapturePanelWidgets {
+    QAction* nahravatItem = nullptr;      // "Soubor" > "Nahrávat do souboru…", checkable
+    QAction* otevritZaznamItem = nullptr; // "Soubor" > "Otevřít záznam…"
+};
+
+// Capture files in the main window: recording the received traffic into a file while the
+// log shows it, and opening a capture into the log as if it were being received now
+// (with the name tables, filter, "Časy" and "Potvrzení" of this moment, the recorded
+// times in the time lines). Connects its menu items itself.
+class CapturePanel : public QObject {
+    Q_OBJECT
+public:
+    // The most events "Otevřít záznam…" puts into the log; of a larger capture its newest
+    // part is shown.
+    static constexpr std::uint64_t kOpenCapacityEvents = 1'000'000;
+    // File dialogs' filter.
+    static constexpr const char* kFilter = "Záznamy provozu|*.lumocap|Všechny soubory|*";
+
+    // logPanel: the traffic log, which must outlive the panel. tables: the window's name
+    // tables (read when a capture is opened).
+    CapturePanel(const CapturePanelWidgets& widgets, base::Prompter& prompter, base::Clock& clock,
+                 log::LogPanel& logPanel, const base::NameTables& tables, QObject* parent = nullptr);
+    ~CapturePanel() override;
+
+    // Where the receive loop logs: the log panel, with the recorder in front.
+    link::ReceiveLog& receiveLog() { return m_recorder; }
+    CaptureRecorder& recorder() { return m_recorder; }
+
+    // --- handlers, connected by the panel ---
+    // "Nahrávat do souboru…": starts recording into a file chosen in the save dialog, or
+    // stops the recording; the item is ticked while recording.
+    void recordClick();
+    // "Otevřít záznam…": a capture chosen in the open dialog into the log.
+    void openCaptureClick();
+
+    void setOpenCapacity(std::uint64_t events) { m_openCapacity = events; }
+
+private:
+    void startRecording();
+    void stopRecording();
+    // Now and then while recording: the file gets what waited, a write error is said.
+    void watchRecording();
+    void showTicked();
+
+    CapturePanelWidgets m_w;
+    base::Prompter& m_prompter;
+    base::Clock& m_clock;
+    log::LogPanel& m_logPanel;
+    const base::NameTables& m_tables;
+    CaptureRecorder m_recorder;
+    QTimer* m_watch = nullptr;
+    std::uint64_t m_openCapacity = kOpenCapacityEvents;
+};
+
+} // namespace lumo::capture

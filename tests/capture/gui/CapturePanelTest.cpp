@@ -1,0 +1,236 @@
+#include "sim/SimulatedConfigurator.h"
+#include "sim/SimulatedDriver.h"
+
+#include "app/gui/TMainForm.h"
+#include "backend/DriverBackend.h"
+#include "base/Clock.h"
+#include "capture/gui/CapturePanel.h"
+#include "link/gui/LinkController.h"
+#include "log/gui/LogView.h"
+#include "support/ScriptedPrompter.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using lumo::base::PromptKind;
+using Lines = std::vector<std::string>;
+
+std::string fileText(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Lines linesOf(const std::string& text)
+{
+    Lines out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+// The main window on a simulated configurator whose bus says a few things.
+class CapturePanelTest : public ::testing::Test {
+protected:
+    CapturePanelTest()
+    {
+        dir = fs::temp_directory_path() / ("lumo_capture_gui_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        auto owned = std::make_unique<lumo::sim::SimulatedDriver>(clock);
+        driver = owned.get();
+        lumo::backend::DriverBackend backend;
+        backend.driver = std::move(owned);
+        backend.name = "simulated";
+        form.setDriverBackend(std::move(backend));
+        panel = form.findChild<lumo::capture::CapturePanel*>();
+    }
+    ~CapturePanelTest() override { fs::remove_all(dir); }
+
+    QAction* action(const char* name) { return form.findChild<QAction*>(name); }
+    void tick(int count = 1)
+    {
+        for (int i = 0; i < count && form.Timer1->isActive(); ++i) {
+            clock.sleepMs(50);
+            form.linkController().Timer1Timer();
+        }
+    }
+    static Lines viewLines(const lumo::log::LogView* view)
+    {
+        Lines out;
+        const auto& doc = view->document();
+        for (std::size_t i = 0; i < doc.lineCount(); ++i)
+            if (!doc.lineText(i).empty())
+                out.emplace_back(doc.lineText(i));
+        return out;
+    }
+    // Receives traffic on the bus for a while.
+    void receiveTraffic(lumo::sim::SimulatedConfigurator& device)
+    {
+        for (std::uint8_t i = 0; i < 6; ++i) {
+            device.pushBusMessage(lumo::sim::BuildBusMessage(3, i % 2 ? 0xFE : 0x21, 0x30, 0, {1, i}));
+            tick();
+        }
+        device.injectCollision({1, 2, 3, 4, 5});
+        tick(2);
+    }
+
+    fs::path dir;
+    lumo::base::VirtualClock clock;
+    lumo::test::ScriptedPrompter prompter;
+    lumo::app::TMainForm form{prompter, clock, {std::filesystem::path(LUMO_SOURCE_DIR) / "data"}};
+    lumo::sim::SimulatedDriver* driver = nullptr;
+    lumo::capture::CapturePanel* panel = nullptr;
+};
+
+// "Nahrávat do souboru…" records what the log shows until it is chosen again; an unplug
+// ends receiving but not the recording, and the file ends with the link failure.
+TEST_F(CapturePanelTest, RecordsWhatArrivesAndSurvivesAnUnplug)
+{
+    ASSERT_NE(panel, nullptr);
+    QAction* record = action("NahravatItem");
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->isCheckable());
+    EXPECT_FALSE(record->isChecked());
+
+    // Cancelled: nothing.
+    record->trigger();
+    EXPECT_FALSE(record->isChecked());
+    ASSERT_EQ(prompter.records.size(), 1u);
+    EXPECT_EQ(prompter.records[0].what, "save");
+    EXPECT_NE(prompter.records[0].text.find("*.lumocap"), std::string::npos);
+
+    const fs::path path = dir / "site"; // the extension is added
+    prompter.files.push_back(path.string());
+    record->trigger();
+    EXPECT_TRUE(record->isChecked());
+    ASSERT_TRUE(fs::exists(dir / "site.lumocap"));
+
+    auto& device = driver->addDevice(lumo::sim::SimModel::ConfiguratorV2);
+    form.PrijimatButton->click();
+    ASSERT_TRUE(form.Timer1->isActive());
+    receiveTraffic(device);
+    const Lines shown = viewLines(form.Vypis);
+    ASSERT_EQ(shown.size(), 7u);
+
+    prompter.clear();
+    device.unplug();
+    tick(3);
+    EXPECT_FALSE(form.Timer1->isActive());
+    EXPECT_EQ(prompter.messages(), Lines{"FT_GetStatus - General IO error..."});
+    EXPECT_TRUE(record->isChecked());
+    const Lines recorded = linesOf(fileText(dir / "site.lumocap"));
+    ASSERT_EQ(recorded.size(), 1u + 7 + 1) << fileText(dir / "site.lumocap");
+    EXPECT_EQ(recorded[0].rfind("lumo-capture 1 start=", 0), 0u);
+    EXPECT_NE(recorded[7].find(" link Kolize:"), std::string::npos);
+    EXPECT_NE(recorded.back().find(" lost FT_GetStatus - General IO error..."), std::string::npos);
+
+    // Plugged back: the same recording goes on.
+    device.replug();
+    form.PrijimatButton->click();
+    device.pushBusMessage(lumo::sim::BuildBusMessage(3, 0xFE, 0x30, 0, {2, 2}));
+    tick();
+    record->trigger();
+    EXPECT_FALSE(record->isChecked());
+    EXPECT_EQ(linesOf(fileText(dir / "site.lumocap")).size(), recorded.size() + 1);
+    device.pushBusMessage(lumo::sim::BuildBusMessage(3, 0xFE, 0x30, 0, {3, 3}));
+    tick();
+    EXPECT_EQ(linesOf(fileText(dir / "site.lumocap")).size(), recorded.size() + 1) << "stopped";
+}
+
+// "Otevřít záznam…" puts a capture into the log as if it arrived now: the lines the live
+// log showed, the filter of this moment, time lines when "Časy" is ticked.
+TEST_F(CapturePanelTest, OpensACaptureIntoTheLog)
+{
+    auto& device = driver->addDevice(lumo::sim::SimModel::ConfiguratorV2);
+    prompter.files.push_back((dir / "site.lumocap").string());
+    action("NahravatItem")->trigger();
+    form.PrijimatButton->click();
+    receiveTraffic(device);
+    const Lines live = viewLines(form.Vypis);
+    action("NahravatItem")->trigger();
+    form.ZastavitButton->click();
+
+    form.SmazatButton->click();
+    form.FiltrEdit->setText("Komu=FE");
+    form.FiltrCheckBox->setChecked(true);
+    prompter.clear();
+    prompter.files.push_back((dir / "site.lumocap").string());
+    action("OtevritZaznamItem")->trigger();
+    ASSERT_EQ(prompter.records.size(), 1u) << prompter.records.back().text;
+    EXPECT_EQ(prompter.records[0].what, "open");
+    EXPECT_NE(prompter.records[0].text.find("*.lumocap"), std::string::npos);
+    EXPECT_EQ(viewLines(form.Vypis), live);
+    Lines filtered;
+    for (const auto& l : live)
+        if (l.find("Komu=FE") != std::string::npos)
+            filtered.push_back(l);
+    EXPECT_EQ(viewLines(form.Filtred), filtered);
+    EXPECT_EQ(filtered.size(), 3u);
+
+    // With "Časy": a time line before each message, at its recorded time.
+    form.FiltrCheckBox->setChecked(false);
+    form.SmazatButton->click();
+    form.CasyCheckBox->setChecked(true);
+    prompter.files.push_back((dir / "site.lumocap").string());
+    action("OtevritZaznamItem")->trigger();
+    const Lines timed = viewLines(form.Vypis);
+    ASSERT_EQ(timed.size(), 6u * 2 + 1);
+    EXPECT_EQ(timed[0].rfind("t=1.1. 0:00:", 0), 0u) << timed[0];
+    EXPECT_EQ(timed[1], live[0]);
+}
+
+TEST_F(CapturePanelTest, SaysWhatItCouldNotShow)
+{
+    const fs::path path = dir / "x.lumocap";
+    std::string big = "lumo-capture 1 start=1.000000\n";
+    for (int i = 0; i < 10; ++i)
+        big += std::to_string(2 + i) + ".000000 msg 03 FE 30 08 00 01 0" + std::to_string(i) + " 00\n";
+    struct Case {
+        std::string content;
+        PromptKind kind;
+        std::string part;
+        std::size_t lines;
+    } cases[] = {
+        {big, PromptKind::Information, "Záznam má 10 událostí, výpis jich pojme 4; načteno je posledních 4.", 4},
+        {"lumo-capture 1 start=1.000000\n2.000000 link Reset\nxx\n", PromptKind::Warning, "řádek 3:", 1},
+        {"lumo-capture 1 start=1.000000\n2.000000 link Reset\n2.5", PromptKind::Information, "neúplný", 1},
+        {"01 FE 01 0B 00 03 10 00 01 7F 9E\n", PromptKind::Error, "není záznam provozu", 0},
+    };
+    panel->setOpenCapacity(4);
+    for (const auto& c : cases) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.content;
+        form.SmazatButton->click();
+        prompter.clear();
+        prompter.files.push_back(path.string());
+        action("OtevritZaznamItem")->trigger();
+        ASSERT_EQ(prompter.records.size(), 2u) << c.part;
+        EXPECT_EQ(prompter.records[1].kind, c.kind) << c.part;
+        EXPECT_NE(prompter.records[1].text.find(c.part), std::string::npos) << prompter.records[1].text;
+        EXPECT_EQ(viewLines(form.Vypis).size(), c.lines) << c.part;
+    }
+    prompter.clear();
+    prompter.files.push_back((dir / "none.lumocap").string());
+    action("OtevritZaznamItem")->trigger();
+    ASSERT_EQ(prompter.messages().size(), 1u);
+    EXPECT_NE(prompter.messages()[0].find("nelze otevřít"), std::string::npos);
+}
+
+} // namespace
