@@ -3,6 +3,7 @@
 #include "log/LogWriter.h"
 
 #include <functional>
+#include <utility>
 #include <string_view>
 
 namespace lumo::capture {
