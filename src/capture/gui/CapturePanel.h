@@ -59,11 +59,13 @@ public:
 
     void setOpenCapacity(std::uint64_t events) { m_openCapacity = events; }
 
+    // Every 200 ms while recording (its own timer): the file gets what waited; a write
+    // error is said in a box and the item is no longer ticked.
+    void watchRecording();
+
 private:
     void startRecording();
     void stopRecording();
-    // Now and then while recording: the file gets what waited, a write error is said.
-    void watchRecording();
     void showTicked();
 
     CapturePanelWidgets m_w;

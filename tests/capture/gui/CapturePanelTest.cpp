@@ -17,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -195,6 +198,39 @@ TEST_F(CapturePanelTest, OpensACaptureIntoTheLog)
     ASSERT_EQ(timed.size(), 6u * 2 + 1);
     EXPECT_EQ(timed[0].rfind("t=1.1. 0:00:", 0), 0u) << timed[0];
     EXPECT_EQ(timed[1], live[0]);
+}
+
+// The disk fills up (here: the file size limit): the recording stops and says why, the
+// log goes on.
+TEST_F(CapturePanelTest, AWriteErrorStopsTheRecordingWithABox)
+{
+    auto& device = driver->addDevice(lumo::sim::SimModel::ConfiguratorV2);
+    prompter.files.push_back((dir / "full.lumocap").string());
+    action("NahravatItem")->trigger();
+    ASSERT_TRUE(action("NahravatItem")->isChecked());
+    form.PrijimatButton->click();
+    prompter.clear();
+
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 60;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    receiveTraffic(device);
+    clock.sleepMs(1000);
+    panel->watchRecording();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(action("NahravatItem")->isChecked());
+    ASSERT_EQ(prompter.messages().size(), 1u);
+    EXPECT_EQ(prompter.records[0].kind, PromptKind::Error);
+    EXPECT_NE(prompter.messages()[0].find("Nahrávání bylo zastaveno"), std::string::npos) << prompter.messages()[0];
+    EXPECT_EQ(viewLines(form.Vypis).size(), 7u);
+    device.pushBusMessage(lumo::sim::BuildBusMessage(3, 0xFE, 0x30, 0, {2, 2}));
+    tick();
+    EXPECT_EQ(viewLines(form.Vypis).size(), 8u);
 }
 
 TEST_F(CapturePanelTest, SaysWhatItCouldNotShow)
