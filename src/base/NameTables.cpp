@@ -3,6 +3,9 @@
 #include "base/FileError.h"
 #include "base/HexText.h"
 
+#include "InstallPaths.h"
+
+#include <cstdlib>
 #include <fstream>
 
 namespace lumo::base {
@@ -90,6 +93,23 @@ std::filesystem::path programFolder()
     return ec ? std::filesystem::path() : self.parent_path();
 }
 
+std::filesystem::path userNameTableDir(const char* xdgDataHome, const char* home)
+{
+    // A relative XDG_DATA_HOME is invalid and ignored, as an unset one is.
+    if (xdgDataHome && std::filesystem::path(xdgDataHome).is_absolute())
+        return std::filesystem::path(xdgDataHome) / "lumo-tester";
+    if (home && *home)
+        return std::filesystem::path(home) / ".local/share/lumo-tester";
+    return {};
+}
+
+std::filesystem::path systemNameTableDir(const std::filesystem::path& programDir)
+{
+    if (programDir.empty())
+        return {};
+    return (programDir / LUMO_INSTALLED_TABLES_DIR).lexically_normal();
+}
+
 std::vector<std::filesystem::path> defaultNameTableDirs()
 {
     std::vector<std::filesystem::path> dirs;
@@ -97,8 +117,25 @@ std::vector<std::filesystem::path> defaultNameTableDirs()
     const auto current = std::filesystem::current_path(ec);
     if (!ec)
         dirs.push_back(current);
-    if (auto program = programFolder(); !program.empty())
-        dirs.push_back(std::move(program));
+    const auto program = programFolder();
+    if (!program.empty())
+        dirs.push_back(program);
+    if (auto user = userNameTableDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")); !user.empty())
+        dirs.push_back(std::move(user));
+    if (auto system = systemNameTableDir(program); !system.empty())
+        dirs.push_back(std::move(system));
+    return dirs;
+}
+
+std::vector<std::filesystem::path> sampleNameTableDirs()
+{
+    // The installed examples come first: an installed program on a machine that also
+    // holds the sources names its own files.
+    std::vector<std::filesystem::path> dirs;
+    if (const auto program = programFolder(); !program.empty())
+        dirs.push_back((program / LUMO_INSTALLED_EXAMPLES_DIR).lexically_normal());
+    for (const char* samples : {LUMO_SAMPLE_TABLES_DIRS})
+        dirs.emplace_back(samples);
     return dirs;
 }
 
@@ -107,14 +144,11 @@ NameTableChoice chooseNameTableDirs(bool simulate)
     NameTableChoice choice{defaultNameTableDirs(), {}};
     if (!simulate || findNameTableFolder(choice.dirs))
         return choice;
-    for (const char* samples : {LUMO_SAMPLE_TABLES_DIRS}) {
-        if (isFile(inFolder(samples, kDevTypesName))) {
-            choice.dirs = {samples};
-            choice.notice =
-                std::string("DevTypes.txt nenalezen; simulovaná instalace je pojmenována podle ukázkových tabulek v ") +
-                samples;
-            break;
-        }
+    if (const auto samples = findNameTableFolder(sampleNameTableDirs())) {
+        choice.dirs = {*samples};
+        choice.notice =
+            "DevTypes.txt nenalezen; simulovaná instalace je pojmenována podle ukázkových tabulek v " +
+            samples->string();
     }
     return choice;
 }

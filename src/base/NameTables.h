@@ -50,14 +50,31 @@ NameTables LoadNameTables(const std::vector<std::filesystem::path>& searchDirs);
 // The folder of the running program (empty when it cannot be told).
 std::filesystem::path programFolder();
 
-// Where the programs look for their name tables, in order: the current folder, then
-// the program's folder.
+// The user's own folder for the tables: $XDG_DATA_HOME/lumo-tester, or
+// $HOME/.local/share/lumo-tester when XDG_DATA_HOME is unset, empty or not an absolute
+// path; empty when neither tells a folder. Null pointers stand for unset variables.
+std::filesystem::path userNameTableDir(const char* xdgDataHome, const char* home);
+
+// The system's folder for the tables: the data folder of the installation the program
+// belongs to (/usr/share/lumo-tester for a program in /usr/bin), found from the program's
+// folder so that an installation can be moved as a whole; empty when the program's
+// folder is unknown.
+std::filesystem::path systemNameTableDir(const std::filesystem::path& programDir);
+
+// Where the programs look for their name tables, in order: the current folder, the
+// program's folder, the user's folder, the system's folder. Folders that cannot be told
+// are left out.
 std::vector<std::filesystem::path> defaultNameTableDirs();
+
+// Where the made-up sample tables may lie, in order: the examples of the installation the
+// program belongs to, then the folders the build names (the sources' data folder).
+std::vector<std::filesystem::path> sampleNameTableDirs();
 
 // The folders the programs read their tables from. When simulating and no default folder
 // holds DevTypes.txt, the made-up sample tables that describe the simulated installation
 // are used, and notice says so (one line for stderr; empty otherwise). The samples are
-// never installed where they would name real traffic.
+// never installed where they would name real traffic: an installed program finds them
+// among its documentation's examples, a program in the build folder in the sources.
 struct NameTableChoice {
     std::vector<std::filesystem::path> dirs;
     std::string notice;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -107,4 +108,50 @@ TEST_F(NameTableFiles, UnreadableFileRaisesFileError)
     fs::create_directories(dir / "cwd/DevTypes.txt/"); // a folder: exists, cannot be read as a file
     EXPECT_NO_THROW(LoadNameTables({dir / "cwd"}));      // not a regular file: treated as missing
     EXPECT_THROW(readNameFile(dir / "missing.txt"), FileError);
+}
+
+TEST(NameTableSearch, UserFolder)
+{
+    struct Case {
+        const char* xdgDataHome; // nullptr: unset
+        const char* home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/data/me", "/home/me", "/data/me/lumo-tester"},
+        {nullptr, "/home/me", "/home/me/.local/share/lumo-tester"},
+        {"", "/home/me", "/home/me/.local/share/lumo-tester"},
+        {"relative/data", "/home/me", "/home/me/.local/share/lumo-tester"}, // a relative one is invalid
+        {"/data/me", nullptr, "/data/me/lumo-tester"},
+        {nullptr, nullptr, ""},
+        {nullptr, "", ""},
+        {"relative", nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        const auto dir = userNameTableDir(c.xdgDataHome, c.home);
+        EXPECT_EQ(dir, fs::path(c.expected)) << (c.xdgDataHome ? c.xdgDataHome : "(unset)") << " "
+                                             << (c.home ? c.home : "(unset)");
+    }
+}
+
+TEST(NameTableSearch, SystemFolderBelongsToTheProgramsInstallation)
+{
+    EXPECT_EQ(systemNameTableDir("/usr/bin"), fs::path("/usr/share/lumo-tester"));
+    EXPECT_EQ(systemNameTableDir("/opt/lumo/bin"), fs::path("/opt/lumo/share/lumo-tester"));
+    EXPECT_EQ(systemNameTableDir(""), fs::path());
+}
+
+// The order the programs search in, with the process's own folders and environment.
+TEST(NameTableSearch, DefaultOrderCurrentProgramUserSystem)
+{
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    const std::string savedValue = saved ? saved : "";
+    ::setenv("XDG_DATA_HOME", "/data/me", 1);
+    const auto dirs = defaultNameTableDirs();
+    saved ? ::setenv("XDG_DATA_HOME", savedValue.c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
+
+    const std::vector<fs::path> expected = {fs::current_path(), programFolder(), "/data/me/lumo-tester",
+                                            systemNameTableDir(programFolder())};
+    EXPECT_EQ(dirs, expected);
+    EXPECT_FALSE(programFolder().empty());
 }

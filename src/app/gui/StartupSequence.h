@@ -39,9 +39,9 @@ void ScaleForms(int density);
 // (without the program name) and rescales the windows unless it says "noset".
 void applyDensityOption(const std::vector<std::string>& args);
 
-// Where the name tables are read from: the current folder, then the program's folder;
-// with --simulate among the arguments and no tables there, the sample tables (said once
-// on stderr).
+// Where the name tables are read from: the current folder, the program's folder, the
+// user's and the system's data folder; with --simulate among the arguments and no tables
+// there, the sample tables (said once on stderr).
 std::vector<std::filesystem::path> nameTableSearchDirs(const std::vector<std::string>& args);
 
 // Creates windows 1 to 5 in order: the main window, then the selection dialog, the
