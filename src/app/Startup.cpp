@@ -1,5 +1,7 @@
 #include "app/Startup.h"
 
+#include "base/Version.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -19,6 +21,47 @@ bool parseInt(const std::string& text, long long& out)
     return ec == std::errc() && ptr == last;
 }
 } // namespace
+
+namespace {
+// Laid out for help2man: options indented, descriptions from one column on, at least two
+// spaces after the longest option.
+constexpr const char* kTesterHelp =
+    "Použití: lumo-tester [VOLBY]\n"
+    "\n"
+    "Tester domácí sběrnice Lumo: barevný záznam provozu na sběrnici, skládání a vysílání\n"
+    "zpráv, nastavení a výměna firmwaru USB konfigurátoru.\n"
+    "\n"
+    "Volby:\n"
+    "  -d HUSTOTA                 okna jsou nakreslena pro HUSTOTU bodů na palec (48 až\n"
+    "                             600, jinak 96) a přepočtou se na hustotu obrazovky;\n"
+    "                             noset přepočet vypne\n"
+    "      --DPI=HUSTOTA          totéž, když chybí -d\n"
+    "      --simulate             místo USB zařízení vestavěný simulovaný konfigurátor\n"
+    "                             s několika virtuálními zařízeními na sběrnici\n"
+    "      --port CESTA[=POPIS]   přidá sériový port do seznamu zařízení (lze opakovat)\n"
+    "  -h, --help                 vypíše tuto nápovědu a skončí\n"
+    "      --version              vypíše verzi a skončí\n"
+    "\n"
+    "Tabulky jmen:\n"
+    "  DevTypes.txt a Extended.txt se čtou jako dvojice z první složky, která obsahuje\n"
+    "  DevTypes.txt: aktuální složka, složka programu, $XDG_DATA_HOME/lumo-tester (bez\n"
+    "  XDG_DATA_HOME ~/.local/share/lumo-tester), datová složka instalace\n"
+    "  (/usr/share/lumo-tester).\n";
+} // namespace
+
+std::optional<std::string> terminalAnswer(const std::vector<std::string>& args)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "-d" || a == "--port")
+            ++i;
+        else if (a == "-h" || a == "--help")
+            return std::string(kTesterHelp);
+        else if (a == "--version")
+            return "lumo-tester " + base::FileVersionText() + "\n";
+    }
+    return std::nullopt;
+}
 
 std::string readDensityOption(const std::vector<std::string>& args)
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -6,6 +7,15 @@ namespace lumo::app {
 
 constexpr int kDesignDensity = 96;
 constexpr const char* kApplicationTitle = "Lumo tester";
+// The name of the desktop entry (and of the icon and the AppStream component): on
+// Wayland the window is matched to its menu entry and icon by it.
+constexpr const char* kDesktopId = "cz.lumo.tester";
+
+// What lumo-tester answers on the terminal without opening a window: the help text for
+// -h or --help, the version line for --version, whichever comes first among the
+// arguments (without the program name; the values of -d and --port are not options);
+// nothing when neither is asked for.
+std::optional<std::string> terminalAnswer(const std::vector<std::string>& args);
 
 // The start-up option text: "-d VALUE" when present, else "--DPI=VALUE", else "".
 // args are the program's arguments without the program name.

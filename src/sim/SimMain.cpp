@@ -2,6 +2,7 @@
 // path on the first line of its output and serves until interrupted.
 #include "base/Clock.h"
 #include "base/FileError.h"
+#include "base/Version.h"
 #include "sim/CaptureReplay.h"
 #include "sim/PtyServer.h"
 #include "sim/SimulatedConfigurator.h"
@@ -19,17 +20,23 @@ volatile std::sig_atomic_t g_stop = 0;
 void onSignal(int) { g_stop = 1; }
 
 const char* kUsage =
-    "usage: lumo-sim [options]\n"
-    "  --model v2|v1|rfid       what the device describes itself as (default v2)\n"
-    "  --firmware-date D.M.YYYY firmware date it reports (default 13.4.2021)\n"
-    "  --settings N             analogue input settings byte (default 0x39)\n"
-    "  --line-voltage V         bus line voltage it measures (default 12)\n"
-    "  --no-devices             no virtual bus devices (a quiet bus)\n"
-    "  --no-time-reports        no hardware time delta before bus messages\n"
-    "  --line-rate              bytes take their 57 600 Bd line time\n"
-    "  --replay FILE            play a capture's bus messages (.lumocap) with their original\n"
-    "                           spacing once the host starts receiving, instead of the devices\n"
-    "  --speed X                play the capture X times faster (0.01 to 1000, default 1)\n";
+    "Usage: lumo-sim [options]\n"
+    "\n"
+    "The simulated configurator behind a pseudo-terminal: prints the terminal's path on\n"
+    "the first line and serves until interrupted (Ctrl+C).\n"
+    "\n"
+    "  --model v2|v1|rfid        what the device describes itself as (default v2)\n"
+    "  --firmware-date D.M.YYYY  firmware date it reports (default 13.4.2021)\n"
+    "  --settings N              analogue input settings byte (default 0x39)\n"
+    "  --line-voltage V          bus line voltage it measures (default 12)\n"
+    "  --no-devices              no virtual bus devices (a quiet bus)\n"
+    "  --no-time-reports         no hardware time delta before bus messages\n"
+    "  --line-rate               bytes take their 57 600 Bd line time\n"
+    "  --replay FILE             play a capture's bus messages (.lumocap) with their original\n"
+    "                            spacing once the host starts receiving, instead of the devices\n"
+    "  --speed X                 play the capture X times faster (0.01 to 1000, default 1)\n"
+    "  -h, --help                this text\n"
+    "  --version                 the program's version\n";
 
 // Says once what became of the capture: played, left out, unreadable lines.
 void reportReplay(const lumo::sim::CaptureReplay& replay)
@@ -76,6 +83,9 @@ int main(int argc, char** argv)
         };
         if (a == "--help" || a == "-h") {
             std::cout << kUsage;
+            return 0;
+        } else if (a == "--version") {
+            std::cout << "lumo-sim " << lumo::base::FileVersionText() << "\n";
             return 0;
         } else if (a == "--model") {
             const std::string m = value();

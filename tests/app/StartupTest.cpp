@@ -69,3 +69,33 @@ TEST(Startup, VersionAndBuildDate)
     EXPECT_EQ(d.month, 4);
     EXPECT_EQ(d.day, 13);
 }
+
+TEST(Startup, HelpAndVersionOnTheTerminal)
+{
+    const std::string help = "help", version = "lumo-tester " + base::FileVersionText() + "\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string answer; // "" : the windows open
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{"--help"}, help},
+        {{"-h"}, help},
+        {{"--version"}, version},
+        {{"--simulate", "--version", "--help"}, version},
+        {{"--help", "--version"}, help},
+        {{"-d", "120", "--help"}, help},
+        {{"-d", "--help"}, ""},              // the density option's value
+        {{"--port", "--version"}, ""},       // a port's path
+        {{"--port=/dev/ttyUSB0", "-h"}, help},
+        {{"--helpme", "-version", "help"}, ""},
+    };
+    for (const auto& c : cases) {
+        const auto answer = terminalAnswer(c.args);
+        std::string got = answer ? (answer->rfind("Použití: lumo-tester", 0) == 0 ? help : *answer) : "";
+        std::string args;
+        for (const auto& a : c.args)
+            args += a + " ";
+        EXPECT_EQ(got, c.answer) << args;
+    }
+}

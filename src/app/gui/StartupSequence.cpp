@@ -18,6 +18,7 @@
 #include <QGridLayout>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <system_error>
@@ -192,7 +193,13 @@ std::unique_ptr<TMainForm> startWindows(base::Prompter& prompter, base::Clock& c
 
 int runTester(int argc, char** argv)
 {
+    // Answered before any window system is needed, so that they work on a bare terminal.
+    if (const auto answer = terminalAnswer(std::vector<std::string>(argv + std::min(argc, 1), argv + argc))) {
+        std::cout << *answer;
+        return 0;
+    }
     QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(kDesktopId));
     TesterApplication app(argc, argv);
     base::SystemClock clock;
     QtPrompter prompter;
