@@ -6,6 +6,8 @@ lumo_packages=(
   qt6-base-dev libgl1-mesa-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   binutils
+  # manual pages, the Debian package's dependencies, checks of its desktop files
+  help2man dpkg-dev desktop-file-utils appstream
 )
 
 lumo_install_deps() {
