@@ -38,33 +38,51 @@ sub bold_option {
 }
 
 # The subcommands' parts: usage as a subheading, the description, then each item (an
-# indented name with its description starting in the column where "--help"'s does).
+# indented name with its description starting in the column where "--help"'s does). An
+# option group ("[Option Group: NAME]", its description, then "Options:" and its items
+# indented two further) becomes a paragraph followed by its items.
 sub subcommand_part {
     my ($sub) = @_;
     my @lines = split /\n/, run_help($program, $sub, '--help');
     my ($column) = map { /^(\s*-h,\s*--help\s+)\S/ ? length($1) : () } @lines;
-    my ($usage, @description, @items, $heading);
+    $column //= 0;
+    my ($usage, @description, @blocks);
+    my ($extra, $group_header) = (0, 0);
     for my $line (@lines) {
+        my $at = $column + $extra;
         if ($line =~ /^Usage:\s*(.*)$/) {
             $usage = $1;
         } elsif (!defined $usage) {
             push @description, $line if $line =~ /\S/;
-        } elsif ($line =~ /^(\S.*):\s*$/) {
-            $heading = $1;
-        } elsif ($column && $line =~ /^ {$column}\s*(\S.*)$/ && @items) {
-            $items[-1]{text} .= ($items[-1]{text} eq '' ? '' : ' ') . $1;
-        } elsif ($line =~ /^  \S/) {
-            my ($item, $text) = $column && length($line) > $column
-                ? (substr($line, 0, $column), substr($line, $column)) : ($line, '');
+        } elsif ($line =~ /^\[Option Group: (.*)\]\s*$/) {
+            push @blocks, {group => $1, text => ''};
+            ($extra, $group_header) = (2, 1);
+        } elsif ($line =~ /^\S.*:\s*$/) {
+            ($extra, $group_header) = (0, 0);
+        } elsif ($group_header && $line =~ /^\s+Options:\s*$/) {
+            $group_header = 0;
+        } elsif ($group_header) {
+            (my $text = $line) =~ s/^\s+|\s+$//g;
+            $blocks[-1]{text} .= ($blocks[-1]{text} eq '' ? '' : ' ') . $text if $text ne '';
+        } elsif ($column && $line =~ /^ {$at}\s*(\S.*)$/ && @blocks && exists $blocks[-1]{item}) {
+            $blocks[-1]{text} .= ($blocks[-1]{text} eq '' ? '' : ' ') . $1;
+        } elsif ($line =~ /^ {2,}\S/) {
+            # A name that reaches the column has its description on the next lines.
+            my $split = $column && length($line) > $at && substr($line, $at - 1, 1) eq ' ';
+            my ($item, $text) = $split ? (substr($line, 0, $at), substr($line, $at)) : ($line, '');
             $item =~ s/^\s+|\s+$//g;
             $text =~ s/^\s+|\s+$//g;
-            push @items, {item => $item, text => $text, heading => $heading};
+            push @blocks, {item => $item, text => $text};
         }
     }
     my $part = ".SS \"" . roff($usage // "$name $sub") . "\"\n";
     $part .= roff($_) . "\n" for @description;
-    for my $i (@items) {
-        $part .= ".TP\n" . bold_option($i->{item}) . "\n" . roff($i->{text}) . "\n";
+    for my $b (@blocks) {
+        if (exists $b->{group}) {
+            $part .= ".PP\n\\fI" . roff($b->{group}) . "\\fR: " . roff($b->{text}) . "\n";
+        } else {
+            $part .= ".TP\n" . bold_option($b->{item}) . "\n" . roff($b->{text}) . "\n";
+        }
     }
     return $part;
 }
