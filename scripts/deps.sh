@@ -7,7 +7,7 @@ lumo_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   binutils
   # manual pages, the Debian package's dependencies, checks of its desktop files
-  help2man dpkg-dev desktop-file-utils appstream
+  help2man dpkg-dev file desktop-file-utils appstream
 )
 
 lumo_install_deps() {
