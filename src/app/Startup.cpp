@@ -20,9 +20,7 @@ bool parseInt(const std::string& text, long long& out)
     auto [ptr, ec] = std::from_chars(first, last, out);
     return ec == std::errc() && ptr == last;
 }
-} // namespace
 
-namespace {
 // Laid out for help2man: options indented, descriptions from one column on, at least two
 // spaces after the longest option.
 constexpr const char* kTesterHelp =

@@ -144,6 +144,9 @@ TEST(NameTableSearch, SystemFolderBelongsToTheProgramsInstallation)
 // The order the programs search in, with the process's own folders and environment.
 TEST(NameTableSearch, DefaultOrderCurrentProgramUserSystem)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "the XDG folders are a Unix convention";
+#else
     const char* saved = std::getenv("XDG_DATA_HOME");
     const std::string savedValue = saved ? saved : "";
     ::setenv("XDG_DATA_HOME", "/data/me", 1);
@@ -154,4 +157,5 @@ TEST(NameTableSearch, DefaultOrderCurrentProgramUserSystem)
                                             systemNameTableDir(programFolder())};
     EXPECT_EQ(dirs, expected);
     EXPECT_FALSE(programFolder().empty());
+#endif
 }
