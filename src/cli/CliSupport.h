@@ -48,8 +48,9 @@ private:
     std::function<int(base::ModalDialog&)> m_onModal;
 };
 
-// The name tables as the window finds them (a pair from the current folder, else the
-// program's folder; the samples when simulating and neither holds them), or from
+// The name tables as the window finds them (a pair from the first folder of
+// base::defaultNameTableDirs that holds DevTypes.txt; the samples when simulating and
+// none does), or from
 // tablesDir when it is given. A table that cannot be read is said on stderr (prefixed
 // with who) and nothing is loaded; ok tells whether everything asked for was read.
 base::NameTables loadNameTablesFor(const std::string& tablesDir, bool simulate, const std::string& who, bool& ok);

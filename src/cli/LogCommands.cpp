@@ -143,9 +143,7 @@ void registerLogCommands(CLI::App& app, CliContext& ctx)
         "decode", "render bus messages as the traffic log shows them (HEX arguments, or one message per line on stdin)");
     cmd->add_flag("--runs", opts->runs, "one line per coloured run: attribute name, a tab, the run's text");
     cmd->add_option("--tables", opts->tablesDir,
-                    "folder with DevTypes.txt and Extended.txt (default: the first of the current folder, the "
-                    "program's, ~/.local/share/lumo-tester and the installation's share/lumo-tester that holds "
-                    "DevTypes.txt)")
+                    "folder with DevTypes.txt and Extended.txt (default: as the window finds them)")
         ->check(CLI::ExistingDirectory);
     cmd->add_flag("--accept", opts->accept, "show Accept messages (as a ticked \"Potvrzení\")");
     CLI::Option* hex = cmd->add_option("hex", opts->hex,
