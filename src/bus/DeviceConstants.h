@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 
 // Values that the program and the configurator's firmware must agree on. The simulated
@@ -17,5 +18,10 @@ constexpr std::uint8_t kDebugGuardByte = 0xD5;
 // it enters its configuration mode.
 constexpr std::uint8_t kConfigMagic1 = 0x4C; // 'L'
 constexpr std::uint8_t kConfigMagic2 = 0x55; // 'U'
+
+// Bootloader wake-up word: seven ASCII bytes, no terminator, sent right after a ping. The
+// bootloader answers 0x01 when it takes over; a configurator without one answers the
+// ping with 0xFF instead.
+constexpr std::array<std::uint8_t, 7> kBootloaderWakeWord = {'L', 'U', 'M', 'O', '-', 'B', 'L'};
 
 } // namespace lumo::bus

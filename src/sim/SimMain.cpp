@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -35,8 +37,30 @@ const char* kUsage =
     "  --replay FILE             play a capture's bus messages (.lumocap) with their original\n"
     "                            spacing once the host starts receiving, instead of the devices\n"
     "  --speed X                 play the capture X times faster (0.01 to 1000, default 1)\n"
+    "  --firmware-out FILE       after each completed firmware update, write the program\n"
+    "                            memory (32 or 64 KiB) to FILE\n"
+    "  --no-bootloader           no bootloader: firmware updates are refused\n"
     "  -h, --help                this text\n"
     "  --version                 the program's version\n";
+
+// The bootloader listens this long after a ping: longer than in-process, since the
+// program's ping and wake-up word reach this process through two schedulers.
+constexpr std::int64_t kPtyBootWindowMs = 20;
+
+// Replaces FILE whole, so that a reader never sees half of it.
+bool writeMemory(const std::string& path, const lumo::sim::Bytes& memory)
+{
+    const std::string temporary = path + ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(memory.data()), static_cast<std::streamsize>(memory.size()));
+        if (!out)
+            return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, path, ec);
+    return !ec;
+}
 
 // Says once what became of the capture: played, left out, unreadable lines.
 void reportReplay(const lumo::sim::CaptureReplay& replay)
@@ -68,9 +92,11 @@ int main(int argc, char** argv)
     lumo::sim::SimulatedConfigurator device(clock);
     device.setRecording(false);
     device.setTimeReports(true);
+    device.setBootWindowMs(kPtyBootWindowMs);
     bool devices = true;
     std::string replayPath;
     double speed = 1.0;
+    std::string firmwareOut;
 
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -127,6 +153,10 @@ int main(int argc, char** argv)
                 std::cerr << "lumo-sim: --speed takes a number from 0.01 to 1000\n";
                 return 2;
             }
+        } else if (a == "--firmware-out") {
+            firmwareOut = value();
+        } else if (a == "--no-bootloader") {
+            device.setBootloaderPresent(false);
         } else {
             std::cerr << "lumo-sim: unknown option " << a << "\n" << kUsage;
             return 2;
@@ -150,6 +180,14 @@ int main(int argc, char** argv)
     }
     if (devices)
         device.addStandardDevices();
+    if (!firmwareOut.empty()) {
+        device.bootloader().setOnUpdateCompleted([firmwareOut](const lumo::sim::Bytes& memory) {
+            if (writeMemory(firmwareOut, memory))
+                std::cerr << "lumo-sim: firmware written to " << firmwareOut << "\n";
+            else
+                std::cerr << "lumo-sim: cannot write " << firmwareOut << "\n";
+        });
+    }
 
     lumo::sim::PtyServer server(device);
     std::string error;

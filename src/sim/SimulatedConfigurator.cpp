@@ -38,9 +38,14 @@ enum : std::uint8_t {
     outReset = 255,
 };
 constexpr double kVoltsPerLevelStep = 0.1171875;
+// Longest pause between two bytes of the wake-up word.
+constexpr std::int64_t kWakeGapUs = 50'000;
+constexpr std::size_t kMemoryV1 = 32768;
+constexpr std::size_t kMemoryV2 = 65536;
 } // namespace
 
-SimulatedConfigurator::SimulatedConfigurator(base::Clock& clock, SimModel model) : m_clock(clock)
+SimulatedConfigurator::SimulatedConfigurator(base::Clock& clock, SimModel model)
+    : m_clock(clock), m_boot([this](const Bytes& bytes, std::int64_t atUs) { sendToHost(bytes, atUs); })
 {
     setModel(model);
     m_data[2] = 0x39;
@@ -55,12 +60,18 @@ void SimulatedConfigurator::setModel(SimModel model)
     switch (model) {
     case SimModel::ConfiguratorV2:
         m_description = kDescriptionV2;
+        m_boot.setMemorySize(kMemoryV2);
+        m_boot.setType("Lumo configurator v.2");
         break;
     case SimModel::ConfiguratorV1:
         m_description = kDescriptionV1;
+        m_boot.setMemorySize(kMemoryV1);
+        m_boot.setType("Lumo configurator v.1");
         break;
     case SimModel::RfidReader:
         m_description = kDescriptionRfid;
+        m_boot.setMemorySize(0);
+        m_boot.setType({});
         break;
     }
 }
@@ -125,6 +136,11 @@ void SimulatedConfigurator::advance()
         return;
     m_inAdvance = true;
     const std::int64_t now = nowUs();
+    if (m_bootWindowUntilUs >= 0) {
+        const std::int64_t closeAt = m_wakeMatched > 0 ? m_wakeLastUs + kWakeGapUs : m_bootWindowUntilUs;
+        if (now >= closeAt)
+            closeBootWindow(closeAt);
+    }
     sendPollAnswer(now);
     processBus(now / 1000);
     playReplay(now);
@@ -151,18 +167,86 @@ void SimulatedConfigurator::hostWrite(const std::uint8_t* bytes, std::size_t n)
         arrival += perByte;
         if (m_recording)
             m_hostBytes.push_back(bytes[i]);
-        m_inPacket.push_back(bytes[i]);
-        if (m_inPacket.size() < 2)
-            continue;
-        // A length byte below 2 cannot be: the two header bytes count as the packet.
-        const std::size_t length = std::max<std::size_t>(m_inPacket[1], 2);
-        if (m_inPacket.size() >= length) {
-            Bytes packet;
-            packet.swap(m_inPacket);
-            handlePacket(packet, arrival);
-        }
+        takeHostByte(bytes[i], arrival);
     }
     m_hostLineFreeUs = arrival;
+}
+
+void SimulatedConfigurator::takeHostByte(std::uint8_t byte, std::int64_t atUs)
+{
+    if (m_boot.active()) {
+        if (!m_boot.feed(byte, atUs))
+            startApplication(atUs);
+        return;
+    }
+    if (m_bootWindowUntilUs >= 0) {
+        const auto& word = bus::kBootloaderWakeWord;
+        const bool inTime = m_wakeMatched > 0 ? atUs - m_wakeLastUs <= kWakeGapUs : atUs <= m_bootWindowUntilUs;
+        if (inTime && byte == word[m_wakeMatched]) {
+            m_wakeLastUs = atUs;
+            if (++m_wakeMatched == word.size())
+                enterBootloader(atUs);
+            return;
+        }
+        closeBootWindow(atUs);
+    }
+    applicationByte(byte, atUs);
+}
+
+void SimulatedConfigurator::applicationByte(std::uint8_t byte, std::int64_t atUs)
+{
+    // The wake-up word (it cannot start a packet: no packet code is a printable
+    // character) is skipped whole.
+    const auto& word = bus::kBootloaderWakeWord;
+    if (m_inPacket.empty() && byte == word[m_appWakeMatched]) {
+        if (++m_appWakeMatched == word.size())
+            m_appWakeMatched = 0;
+        return;
+    }
+    if (m_appWakeMatched > 0) {
+        // Not the word after all: those bytes began a packet.
+        m_inPacket.assign(word.begin(), word.begin() + static_cast<std::ptrdiff_t>(m_appWakeMatched));
+        m_appWakeMatched = 0;
+    }
+    m_inPacket.push_back(byte);
+    if (m_inPacket.size() < 2)
+        return;
+    // A length byte below 2 cannot be: the two header bytes count as the packet.
+    const std::size_t length = std::max<std::size_t>(m_inPacket[1], 2);
+    if (m_inPacket.size() >= length) {
+        Bytes packet;
+        packet.swap(m_inPacket);
+        handlePacket(packet, atUs);
+    }
+}
+
+void SimulatedConfigurator::closeBootWindow(std::int64_t atUs)
+{
+    m_bootWindowUntilUs = -1;
+    m_wakeMatched = 0;
+    answer(inPing, {outReset}, atUs);
+}
+
+void SimulatedConfigurator::enterBootloader(std::int64_t atUs)
+{
+    m_bootWindowUntilUs = -1;
+    m_wakeMatched = 0;
+    // The application's state is gone with it.
+    m_inPacket.clear();
+    m_appWakeMatched = 0;
+    m_queue.clear();
+    m_awaitingPoll = false;
+    m_answerLeft = 0;
+    m_overflowReported = false;
+    m_boot.enter(atUs);
+}
+
+void SimulatedConfigurator::startApplication(std::int64_t atUs)
+{
+    m_devId = 254;
+    m_modeByte = bus::kDebugGuardByte;
+    m_lastForwardMs = -1;
+    sendToHost({outReset}, atUs);
 }
 
 std::size_t SimulatedConfigurator::hostAvailable()
@@ -202,7 +286,11 @@ void SimulatedConfigurator::purgeToHost()
     m_deviceLineFreeUs = std::min(m_deviceLineFreeUs, nowUs());
 }
 
-void SimulatedConfigurator::purgeFromHost() { m_inPacket.clear(); }
+void SimulatedConfigurator::purgeFromHost()
+{
+    m_inPacket.clear();
+    m_appWakeMatched = 0;
+}
 
 void SimulatedConfigurator::unplug()
 {
@@ -214,6 +302,10 @@ void SimulatedConfigurator::unplug()
     m_awaitingPoll = false;
     m_answerLeft = 0;
     m_overflowReported = false;
+    m_appWakeMatched = 0;
+    m_bootWindowUntilUs = -1;
+    m_wakeMatched = 0;
+    m_boot.reset();
 }
 
 void SimulatedConfigurator::replug()
@@ -252,21 +344,8 @@ void SimulatedConfigurator::answer(int packetCode, Bytes bytes, std::int64_t atU
     if (it != m_faults.end()) {
         const Fault f = it->fault;
         m_faults.erase(it);
-        switch (f.kind) {
-        case FaultKind::Drop:
+        if (!applyFault(f, bytes, atUs))
             return;
-        case FaultKind::Delay:
-            atUs += f.delayMs * 1000;
-            break;
-        case FaultKind::Corrupt:
-            if (f.byteIndex < bytes.size())
-                bytes[f.byteIndex] ^= f.xorMask;
-            break;
-        case FaultKind::CutShort:
-            if (f.keepBytes < bytes.size())
-                bytes.resize(f.keepBytes);
-            break;
-        }
     }
     sendToHost(bytes, atUs);
 }
@@ -296,7 +375,8 @@ void SimulatedConfigurator::sendPollAnswer(std::int64_t nowUs)
 
 void SimulatedConfigurator::enqueue(Bytes response, std::int64_t atUs)
 {
-    if (!m_present)
+    // The bootloader forwards no bus traffic.
+    if (!m_present || m_boot.active())
         return;
     if (m_queue.size() >= m_queueCapacity) {
         // Overflow: the response is lost; the host hears about it once.
@@ -368,7 +448,12 @@ void SimulatedConfigurator::handlePacket(const Bytes& packet, std::int64_t atUs)
 
     switch (code) {
     case inPing:
-        answer(code, {outReset}, atUs);
+        if (m_bootloaderPresent && m_bootWindowUs > 0) {
+            m_bootWindowUntilUs = atUs + m_bootWindowUs;
+            m_wakeMatched = 0;
+        } else {
+            answer(code, {outReset}, atUs);
+        }
         break;
     case inWaitDone:
         break;

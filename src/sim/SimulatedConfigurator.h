@@ -2,6 +2,8 @@
 #include "base/Clock.h"
 #include "bus/DeviceConstants.h"
 #include "sim/CaptureReplay.h"
+#include "sim/SimBootloader.h"
+#include "sim/SimFault.h"
 #include "sim/VirtualBusDevice.h"
 
 #include <cstddef>
@@ -15,27 +17,13 @@ namespace lumo::sim {
 
 enum class SimModel {
     ConfiguratorV2, // "Lumo configurator v2": the whole protocol, analogue input included
-    ConfiguratorV1, // "Lumo configurator": no analogue input (packets 18 and 22 answer 0)
+    ConfiguratorV1, // "Lumo configurator v1": no analogue input (packets 18 and 22 answer 0)
     RfidReader,     // "USB RFID Reader": answers no packet
 };
 inline constexpr const char* kDescriptionV2 = "Lumo configurator v2";
-inline constexpr const char* kDescriptionV1 = "Lumo configurator";
+inline constexpr const char* kDescriptionV1 = "Lumo configurator v1";
 inline constexpr const char* kDescriptionRfid = "USB RFID Reader";
 
-// How the answer to one host packet is spoilt.
-enum class FaultKind {
-    Drop,     // not sent at all
-    Delay,    // sent delayMs later
-    Corrupt,  // byte byteIndex of the answer XOR xorMask
-    CutShort, // only the first keepBytes bytes are sent
-};
-struct Fault {
-    FaultKind kind = FaultKind::Drop;
-    std::int64_t delayMs = 0;
-    std::size_t byteIndex = 0;
-    std::uint8_t xorMask = 0xFF;
-    std::size_t keepBytes = 0;
-};
 constexpr int kAnyPacket = -1;
 
 // The device at the other end of the cable: parses host packets from the byte stream the
@@ -49,6 +37,14 @@ constexpr int kAnyPacket = -1;
 // (and counts against its capacity) until the line has taken the ones before it. If the
 // host does not poll within pollTimeoutMs (say, it purged the answer), the configurator
 // stops waiting.
+//
+// Bootloader: a ping [0, 2] is answered (255) only after the bootloader has listened for
+// its wake-up word for bootWindowMs; when the word's first byte comes within that time and
+// the rest follows, the bootloader takes over instead (answers 0x01, no 255) and takes
+// raw commands (SimBootloader) until its end byte, when the application starts afresh
+// (DevID and mode as at power-on) and says so with 255. A configurator without a
+// bootloader answers the ping at once. The application ignores a wake-up word that
+// reaches it.
 //
 // Time is the shared clock's: nothing happens between calls; every host-side call first
 // brings the simulation up to the clock's present (advance()).
@@ -89,6 +85,19 @@ public:
     void setPollTimeoutMs(std::int64_t ms) { m_pollTimeoutMs = ms; }
     // Queued responses beyond this are dropped and a response 7 is queued once.
     void setQueueCapacity(std::size_t n) { m_queueCapacity = n; }
+
+    // ---- Bootloader ----------------------------------------------------------------------
+    // Program memory (32 KiB for v1, 64 KiB for v2), type text ("Lumo configurator v.1" /
+    // "v.2" by model), faults of its replies, the completed-update hook.
+    SimBootloader& bootloader() { return m_boot; }
+    const SimBootloader& bootloader() const { return m_boot; }
+    // Without a bootloader the ping is answered at once and no update is possible.
+    void setBootloaderPresent(bool present) { m_bootloaderPresent = present; }
+    // How long after a ping the bootloader listens for its wake-up word (default 5 ms).
+    void setBootWindowMs(std::int64_t ms) { m_bootWindowUs = ms * 1000; }
+    std::int64_t bootWindowMs() const { return m_bootWindowUs / 1000; }
+    // Spoils one reply of the bootloader (see SimBootloader::failReply).
+    void failNextBoot(BootReply reply, const Fault& fault, int skip = 0) { m_boot.failReply(reply, fault, skip); }
 
     // ---- Host side (the driver or the pseudo-terminal) -------------------------------
     void advance();
@@ -164,6 +173,14 @@ private:
     std::int64_t nowUs();
     std::int64_t byteUs() const;
     void handlePacket(const Bytes& packet, std::int64_t atUs);
+    // One host byte arriving at atUs: to the bootloader, its wake-up word or the packets.
+    void takeHostByte(std::uint8_t byte, std::int64_t atUs);
+    void applicationByte(std::uint8_t byte, std::int64_t atUs);
+    // The bootloader stops listening: the application answers the ping that opened it.
+    void closeBootWindow(std::int64_t atUs);
+    void enterBootloader(std::int64_t atUs);
+    // After the bootloader: power-on state for the link, then the 255 start notice.
+    void startApplication(std::int64_t atUs);
     void answer(int packetCode, Bytes bytes, std::int64_t atUs);
     void sendToHost(const Bytes& bytes, std::int64_t atUs);
     // atUs: when the response is ready (-1: now).
@@ -191,6 +208,13 @@ private:
     bool m_present = true;
 
     Bytes m_inPacket;                // host bytes of a packet not yet complete
+    std::size_t m_appWakeMatched = 0; // wake-up word bytes the application is skipping
+    SimBootloader m_boot;
+    bool m_bootloaderPresent = true;
+    std::int64_t m_bootWindowUs = 5'000;
+    std::int64_t m_bootWindowUntilUs = -1; // listening for the wake-up word until then
+    std::size_t m_wakeMatched = 0;
+    std::int64_t m_wakeLastUs = 0;
     std::int64_t m_hostLineFreeUs = 0;
     std::int64_t m_deviceLineFreeUs = 0;
     std::deque<OutByte> m_out;

@@ -25,6 +25,9 @@ protected:
     Bytes exchange(const Bytes& packet)
     {
         dev.hostWrite(packet.data(), packet.size());
+        // A ping is answered once the bootloader has stopped listening for its word.
+        if (packet.size() == 2 && packet[0] == 0)
+            clock.advanceUs(dev.bootWindowMs() * 1000);
         return readAll();
     }
     Bytes readAll()
@@ -84,7 +87,7 @@ TEST_F(SimTest, PacketsSplitAcrossWritesAndTwoInOneWrite)
 TEST_F(SimTest, OtherModelsAnswerLess)
 {
     dev.setModel(SimModel::ConfiguratorV1);
-    EXPECT_EQ(dev.description(), "Lumo configurator");
+    EXPECT_EQ(dev.description(), "Lumo configurator v1");
     EXPECT_EQ(exchange({22, 2}), Bytes{0});
     EXPECT_EQ(exchange({18, 4, 128, 0}), Bytes{0});
     EXPECT_EQ(exchange({0, 2}), Bytes{255});
