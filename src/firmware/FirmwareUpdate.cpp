@@ -1,0 +1,140 @@
+#include "firmware/FirmwareUpdate.h"
+
+#include "base/Clock.h"
+#include "bus/DeviceConstants.h"
+#include "link/ConfiguratorLink.h"
+#include "link/HostProtocol.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <initializer_list>
+
+namespace lumo::firmware {
+
+namespace {
+// What the type report is read with: one driver read of up to this many bytes.
+constexpr int kTypeReadBytes = 1023;
+constexpr std::size_t kMaxTypeChars = 255;
+} // namespace
+
+BlockRange BlocksOf(const FirmwareImage& image)
+{
+    return {image.LowestAddress / boot::kBlockSize, image.EndAddress / boot::kBlockSize};
+}
+
+FirmwareUpdate::FirmwareUpdate(link::ConfiguratorLink& link, UpdateProgress& progress)
+    : m_link(link), m_progress(progress)
+{
+}
+
+void FirmwareUpdate::pause(int ms)
+{
+    base::Clock& clock = m_link.clock();
+    const std::int64_t start = clock.tickMs();
+    while (clock.tickMs() - start < ms) {
+        clock.sleepMs(1);
+        m_progress.idle();
+    }
+}
+
+void FirmwareUpdate::send(std::initializer_list<std::uint8_t> bytes) { link::SendBytes(m_link, bytes); }
+
+int FirmwareUpdate::WaitByte(int timeoutMs)
+{
+    base::Clock& clock = m_link.clock();
+    const std::int64_t start = clock.tickMs();
+    for (;;) {
+        // Bytes are looked for before the time is: one that came while the window was
+        // busy in idle() still counts.
+        if (m_link.BytesWaiting() > 0) {
+            std::uint8_t byte = 0;
+            if (m_link.ReadBytes(&byte, 1) == 1)
+                return byte;
+        }
+        if (clock.tickMs() - start >= timeoutMs)
+            return -1;
+        clock.sleepMs(1);
+        m_progress.idle();
+    }
+}
+
+std::string FirmwareUpdate::BootloaderUpdate(const FirmwareImage& image, const std::string& expectedType)
+{
+    if (!link::LinkIsOpen(m_link))
+        return kLinkClosedText;
+    const BlockRange blocks = BlocksOf(image);
+    m_progress.begin(blocks.count());
+
+    // Wake: the ping makes the running firmware hand over to its bootloader, which takes
+    // the wake-up word only within a few milliseconds.
+    link::PurgeLink(m_link);
+    pause(kPurgePauseMs);
+    link::PurgeLink(m_link);
+    link::SendPacket(m_link, link::MakePacket({link::pktPing, 2}));
+    base::BusyWait(m_link.clock(), kPingPauseTicks);
+    link::SendBytes(m_link, bus::kBootloaderWakeWord.data(), static_cast<int>(bus::kBootloaderWakeWord.size()));
+    switch (WaitByte(kWakeTimeoutMs)) {
+    case -1:
+        return kBootloaderSilentText;
+    case boot::kNotPresent:
+        return kNoBootloaderText;
+    case boot::kReady:
+        break;
+    default:
+        return kBootloaderWrongText;
+    }
+
+    // Type: one byte that says nothing, then the text up to its zero.
+    send({boot::kReportType});
+    WaitByte(kTypeTimeoutMs);
+    pause(kTypeSettleMs);
+    std::array<std::uint8_t, kTypeReadBytes> answer{};
+    const int got = m_link.ReadBytes(answer.data(), kTypeReadBytes);
+    if (got <= 0)
+        return kNoTypeText;
+    const auto textEnd = std::find(answer.begin(), answer.begin() + got, 0);
+    const std::string reported(answer.begin(),
+                               answer.begin() + std::min<std::ptrdiff_t>(textEnd - answer.begin(), kMaxTypeChars));
+    if (reported != expectedType) {
+        send({boot::kEnd});
+        return kWrongDevicePrefix + expectedType + kWrongDeviceAnswer + reported;
+    }
+
+    send({boot::kErase});
+    const int erased = WaitByte(kEraseTimeoutMs);
+    if (erased < 0)
+        return kEraseSilentText;
+    if (erased != boot::kErase)
+        return kEraseWrongPrefix + std::to_string(erased);
+
+    const std::uint32_t start = static_cast<std::uint32_t>(blocks.first) * boot::kBlockSize;
+    send({boot::kSetAddress, static_cast<std::uint8_t>(start >> 24), static_cast<std::uint8_t>(start >> 16),
+          static_cast<std::uint8_t>(start >> 8), static_cast<std::uint8_t>(start)});
+
+    std::array<std::uint8_t, 1 + boot::kBlockSize> block{};
+    block[0] = boot::kWriteBlock;
+    for (std::int32_t b = blocks.first; b <= blocks.last; ++b) {
+        // Bytes past the image (only with an image size that is no multiple of 64) go as
+        // erased flash.
+        const std::size_t from = static_cast<std::size_t>(b) * boot::kBlockSize;
+        for (std::size_t i = 0; i < boot::kBlockSize; ++i)
+            block[1 + i] = from + i < image.bytes.size() ? image.bytes[from + i] : 0xFF;
+        link::SendBytes(m_link, block.data(), static_cast<int>(block.size()));
+        const int reply = WaitByte(kBlockTimeoutMs);
+        if (reply < 0) {
+            char address[16];
+            std::snprintf(address, sizeof address, "%06X", static_cast<unsigned>(from));
+            return kBlockSilentPrefix + std::string(address);
+        }
+        if (reply != boot::kWriteBlock)
+            return kBlockWrongPrefix + std::to_string(reply);
+        m_progress.blockWritten(b - blocks.first + 1);
+        if (!m_progress.stillWanted())
+            return kStoppedText;
+    }
+    send({boot::kEnd});
+    return {};
+}
+
+} // namespace lumo::firmware
