@@ -13,6 +13,7 @@
 #include "capture/gui/CapturePanel.h"
 #include "compose/gui/ComposerPanel.h"
 #include "compose/gui/TSelectForm.h"
+#include "firmware/gui/FirmwarePanel.h"
 #include "link/FtDriver.h"
 #include "link/ReceiveLoop.h"
 #include "link/ReceiveTimer.h"
@@ -384,9 +385,8 @@ void TMainForm::createMenu()
 
 void TMainForm::connectHandlers()
 {
-    // The log panel, the link controller, the composer panel and the tools panel connect
+    // The log panel, the link controller, the composer, firmware and tools panels connect
     // their own controls.
-    connect(MenuItem7, &QAction::triggered, this, &TMainForm::MenuItem7Click);
 }
 
 void TMainForm::FormCreate()
@@ -431,6 +431,13 @@ void TMainForm::FormCreate()
     lw.timer1 = Timer1;
     m_link = new link::LinkController(lw, [this] { return driverFromArguments(); }, m_prompter, m_clock,
                                       m_capturePanel->receiveLog(), m_windows.settingsForm, this);
+    m_firmwarePanel = new firmware::FirmwarePanel(
+        MenuItem7,
+        [this] {
+            link::LinkController& c = linkController();
+            return firmware::FirmwareConnection{&c.discovery(), &c.receiveLoop().timer(), m_windows.progressForm};
+        },
+        this, this);
 
     compose::ComposerWidgets cw;
     cw.prikazLB = PrikazLB;
@@ -508,8 +515,5 @@ void TMainForm::closeEvent(QCloseEvent* event)
 }
 
 int TMainForm::radioGroup1ItemIndex() const { return RadioGroup1Buttons->checkedId(); }
-
-// Handlers whose work comes with the firmware update.
-void TMainForm::MenuItem7Click() {}
 
 } // namespace lumo::app

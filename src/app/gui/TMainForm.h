@@ -34,7 +34,8 @@ class ComposerPanel;
 } // namespace lumo::compose
 namespace lumo::firmware {
 class TProgressForm;
-}
+class FirmwarePanel;
+} // namespace lumo::firmware
 namespace lumo::link {
 class FtDriver;
 class TLumoKonfigurator2SetForm;
@@ -95,6 +96,8 @@ public:
     log::LogPanel& logPanel() { return *m_logPanel; }
     tools::ToolsPanel& toolsPanel() { return *m_toolsPanel; }
     compose::ComposerPanel& composerPanel() { return *m_composerPanel; }
+    // "Hardware" > "Nahrát firmware".
+    firmware::FirmwarePanel& firmwarePanel() { return *m_firmwarePanel; }
     // Index of the checked item of RadioGroup1: 0 "Debug", 1 "Config".
     int radioGroup1ItemIndex() const;
 
@@ -150,9 +153,6 @@ public:
     QAction* BytyNaDouble = nullptr;
     QAction* SifrovaniItem = nullptr;
 
-public slots:
-    void MenuItem7Click();
-
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -174,6 +174,7 @@ private:
     compose::ComposerPanel* m_composerPanel = nullptr;
     capture::CapturePanel* m_capturePanel = nullptr;
     link::LinkController* m_link = nullptr;
+    firmware::FirmwarePanel* m_firmwarePanel = nullptr;
 };
 
 } // namespace lumo::app

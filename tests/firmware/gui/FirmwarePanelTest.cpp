@@ -1,0 +1,206 @@
+#include "firmware/HexFixtures.h"
+
+#include "app/gui/TMainForm.h"
+#include "backend/DriverBackend.h"
+#include "base/Clock.h"
+#include "controls/TGauge.h"
+#include "firmware/gui/FirmwarePanel.h"
+#include "firmware/gui/TProgressForm.h"
+#include "link/ConfiguratorLink.h"
+#include "link/HostProtocol.h"
+#include "link/gui/LinkController.h"
+#include "sim/SimulatedConfigurator.h"
+#include "sim/SimulatedDriver.h"
+#include "support/ScriptedPrompter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace lumo::test {
+namespace {
+
+using firmware::TProgressForm;
+
+TEST(TProgressForm, ControlsAndStop)
+{
+    TProgressForm form;
+    EXPECT_EQ(form.windowTitle(), "Pracuji");
+    EXPECT_EQ(form.size(), QSize(380, 88));
+    struct Gauge {
+        controls::TGauge* gauge;
+        const char* name;
+        QRect bounds;
+        controls::TColor fore;
+        bool text;
+    };
+    for (const Gauge& g : {Gauge{form.Gauge1, "Gauge1", {8, 16, 361, 25}, 0x00FF00, true},
+                           Gauge{form.Gauge2, "Gauge2", {8, 48, 81, 9}, 0xFF0000, false}}) {
+        SCOPED_TRACE(g.name);
+        ASSERT_EQ(form.findChild<controls::TGauge*>(g.name), g.gauge);
+        EXPECT_EQ(g.gauge->geometry(), g.bounds);
+        EXPECT_EQ(g.gauge->Color(), 0u);
+        EXPECT_EQ(g.gauge->ForeColor(), g.fore);
+        EXPECT_EQ(g.gauge->BackColor(), 14465535u);
+        EXPECT_EQ(g.gauge->MinValue(), 0);
+        EXPECT_EQ(g.gauge->MaxValue(), 255);
+        EXPECT_EQ(g.gauge->Progress(), 0);
+        EXPECT_EQ(g.gauge->TextVisible(), g.text);
+    }
+    ASSERT_EQ(form.findChild<QPushButton*>("BitBtn1"), form.BitBtn1);
+    EXPECT_EQ(form.BitBtn1->text(), "Stop");
+    EXPECT_EQ(form.BitBtn1->geometry(), QRect(136, 48, 96, 32));
+    EXPECT_FALSE(form.BitBtn1->icon().isNull());
+
+    form.show();
+    form.BitBtn1->click();
+    EXPECT_FALSE(form.isVisible());
+}
+
+// The main window with a simulated configurator on a virtual clock and the program's
+// progress window.
+class FirmwareWindowTest : public ::testing::Test {
+protected:
+    FirmwareWindowTest()
+    {
+        app::OtherWindows windows;
+        windows.progressForm = progress;
+        form.setOtherWindows(windows);
+        auto owned = std::make_unique<sim::SimulatedDriver>(clock);
+        device = &owned->addDevice();
+        backend::DriverBackend backend;
+        backend.driver = std::move(owned);
+        backend.name = "simulated";
+        form.setDriverBackend(std::move(backend));
+        form.ProhledatButton->click();
+        prompter.clear();
+        device->clearRecords();
+        hex = objcopyHex(dir, "fw", image, 0x0400);
+    }
+
+    // Runs `action` once, the first time Gauge1 is painted showing `blocks` or more.
+    void whenGaugeShows(int blocks, std::function<void()> action)
+    {
+        m_hook = std::make_unique<PaintHook>(progress->Gauge1, blocks, std::move(action));
+    }
+
+    base::VirtualClock clock;
+    ScriptedPrompter prompter;
+    app::TMainForm form{prompter, clock, {std::filesystem::path(LUMO_SOURCE_DIR) / "data"}};
+    TProgressForm* progress = new TProgressForm(&form);
+    sim::SimulatedConfigurator* device = nullptr;
+    TempDir dir;
+    const Bytes image = patternBytes(2000);
+    std::string hex;
+
+private:
+    class PaintHook final : public QObject {
+    public:
+        PaintHook(controls::TGauge* gauge, int blocks, std::function<void()> action)
+            : m_gauge(gauge), m_blocks(blocks), m_action(std::move(action))
+        {
+            gauge->installEventFilter(this);
+        }
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && m_action && m_gauge->Progress() >= m_blocks)
+                std::exchange(m_action, nullptr)();
+            return false;
+        }
+
+    private:
+        controls::TGauge* m_gauge;
+        int m_blocks;
+        std::function<void()> m_action;
+    };
+    std::unique_ptr<PaintHook> m_hook;
+};
+
+TEST_F(FirmwareWindowTest, NahratFirmwareUpdatesTheDeviceAndIdentifiesItAgain)
+{
+    form.PrijimatButton->click();
+    ASSERT_TRUE(form.Timer1->isActive());
+    form.FirmwareLabel->clear();
+    int shownBlocks = 0;
+    whenGaugeShows(1, [&] { shownBlocks = progress->Gauge1->MaxValue(); });
+    prompter.files.push_back(hex);
+    form.MenuItem7->trigger();
+
+    EXPECT_EQ(prompter.messages(), std::vector<std::string>{"Firmware update proveden"});
+    EXPECT_EQ(prompter.records.back().kind, base::PromptKind::Information);
+    Bytes expected(65536, 0xFF);
+    std::copy(image.begin(), image.end(), expected.begin() + 0x400);
+    EXPECT_EQ(device->bootloader().memory(), expected);
+    EXPECT_EQ(shownBlocks, 32) << "the gauge was painted during the update";
+    EXPECT_EQ(progress->Gauge1->Progress(), 32);
+    EXPECT_TRUE(progress->Gauge2->isHidden());
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_FALSE(form.Timer1->isActive()) << "receiving stays off";
+    EXPECT_EQ(form.FirmwareLabel->text(), "Firmware: 13.4.2021");
+    EXPECT_FALSE(form.firmwarePanel().running());
+}
+
+TEST_F(FirmwareWindowTest, StopEndsAfterTheBlockInProgress)
+{
+    // Pressed while the sixth block is on its way: the gauge shows five, and the click is
+    // delivered at the next chance the update gives the window.
+    whenGaugeShows(5, [&] { QMetaObject::invokeMethod(progress->BitBtn1, &QPushButton::click, Qt::QueuedConnection); });
+    prompter.files.push_back(hex);
+    form.MenuItem7->trigger();
+    EXPECT_EQ(prompter.messages(),
+              std::vector<std::string>{
+                  "Firmware update přerušen\r\nZařízení nebude fungovat dokud se nenahraje firmware."});
+    EXPECT_EQ(prompter.records.back().buttons, base::PromptButtons::Abort);
+    EXPECT_EQ(device->bootloader().blocksWritten(), 6);
+    EXPECT_TRUE(device->bootloader().active());
+}
+
+// While the dialogue runs, clicks and closing reach no other window: "Přijímat" would
+// start Timer1, whose reads would take the bootloader's replies, and closing the main
+// window would close the link. Afterwards the window is usable again.
+TEST_F(FirmwareWindowTest, OtherWindowsTakeNoInputDuringTheUpdate)
+{
+    bool closed = true;
+    whenGaugeShows(3, [&] {
+        const QPointF centre(form.PrijimatButton->width() / 2.0, form.PrijimatButton->height() / 2.0);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent click(type, centre, form.PrijimatButton->mapToGlobal(centre), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(form.PrijimatButton, &click);
+        }
+        QCloseEvent close;
+        QApplication::sendEvent(&form, &close);
+        closed = close.isAccepted();
+        form.MenuItem7->trigger(); // a second update while one runs
+    });
+    prompter.files.push_back(hex);
+    form.MenuItem7->trigger();
+    EXPECT_EQ(prompter.messages(), std::vector<std::string>{"Firmware update proveden"});
+    EXPECT_FALSE(closed);
+    EXPECT_FALSE(form.Timer1->isActive());
+    EXPECT_EQ(device->bootloader().updatesCompleted(), 1);
+
+    form.PrijimatButton->click();
+    EXPECT_TRUE(form.Timer1->isActive());
+}
+
+TEST_F(FirmwareWindowTest, UnreadableFileIsReportedInABox)
+{
+    prompter.files.push_back(dir.file("missing.hex"));
+    form.MenuItem7->trigger();
+    ASSERT_EQ(prompter.messages().size(), 1u);
+    EXPECT_NE(prompter.messages()[0].find("missing.hex"), std::string::npos);
+    EXPECT_TRUE(device->hostBytes().empty());
+}
+
+} // namespace
+} // namespace lumo::test
