@@ -18,6 +18,7 @@ int main(int argc, char** argv)
     lumo::cli::registerMonitorCommand(app, ctx);
     lumo::cli::registerToolCommands(app, ctx);
     lumo::cli::registerComposeCommands(app, ctx);
+    lumo::cli::registerFirmwareCommands(app, ctx);
 
     try {
         app.parse(argc, argv);

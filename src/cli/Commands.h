@@ -19,5 +19,6 @@ void registerLogCommands(CLI::App& app, CliContext& ctx);     // decode
 void registerMonitorCommand(CLI::App& app, CliContext& ctx);  // monitor
 void registerToolCommands(CLI::App& app, CliContext& ctx);    // hexdec, float, cipher
 void registerComposeCommands(CLI::App& app, CliContext& ctx); // compose, send
+void registerFirmwareCommands(CLI::App& app, CliContext& ctx); // flash, hexfile
 
 } // namespace lumo::cli
