@@ -87,10 +87,23 @@ std::string FirmwareUpdate::BootloaderUpdate(const FirmwareImage& image, const s
 
     // Type: one byte that says nothing, then the text up to its zero.
     send({boot::kReportType});
+    const std::int64_t asked = m_link.clock().tickMs();
     WaitByte(kTypeTimeoutMs);
     pause(kTypeSettleMs);
     std::array<std::uint8_t, kTypeReadBytes> answer{};
-    const int got = m_link.ReadBytes(answer.data(), kTypeReadBytes);
+    int got = m_link.ReadBytes(answer.data(), kTypeReadBytes);
+    // A text still on its way when the pause is over (a slow line, a busy machine) is
+    // read on to its zero within the type's time-out, so that it is not taken for
+    // another device's.
+    while (std::find(answer.begin(), answer.begin() + got, 0) == answer.begin() + got && got < kTypeReadBytes &&
+           m_link.clock().tickMs() - asked < kTypeTimeoutMs) {
+        if (m_link.BytesWaiting() > 0) {
+            got += m_link.ReadBytes(answer.data() + got, kTypeReadBytes - got);
+        } else {
+            m_link.clock().sleepMs(1);
+            m_progress.idle();
+        }
+    }
     if (got <= 0)
         return kNoTypeText;
     const auto textEnd = std::find(answer.begin(), answer.begin() + got, 0);

@@ -141,16 +141,23 @@ TEST(FirmwareUpdate, EveryFailureHasItsText)
     }
 }
 
-// The bootloader's replies within their time-outs are taken.
+// The bootloader's replies within their time-outs are taken, and a type text that is
+// still on its way after the pause is read to its end.
 TEST(FirmwareUpdate, RepliesWithinTheirTimeOutsAreTaken)
 {
     TempDir dir;
     const std::string file = objcopyHex(dir, "fw", patternBytes(300), 0);
-    for (auto [reply, delayMs] : {std::pair{BootReply::Wake, 190}, {BootReply::Erase, 1250}, {BootReply::Block, 90}}) {
+    const std::vector<std::pair<const char*, std::function<void(UpdateRig&)>>> cases{
+        {"wake reply after 190 ms", [](UpdateRig& r) { r.device.failNextBoot(BootReply::Wake, {FaultKind::Delay, 190}); }},
+        {"erase reply after 1.45 s", [](UpdateRig& r) { r.device.failNextBoot(BootReply::Erase, {FaultKind::Delay, 1250}); }},
+        {"block reply after 90 ms", [](UpdateRig& r) { r.device.failNextBoot(BootReply::Block, {FaultKind::Delay, 90}); }},
+        {"type text over a 9 600 Bd line (23 ms)", [](UpdateRig& r) { r.device.setLineRate(9600); }},
+    };
+    for (const auto& [name, setUp] : cases) {
         UpdateRig rig;
         rig.connect();
-        rig.device.failNextBoot(reply, {FaultKind::Delay, delayMs});
-        EXPECT_EQ(rig.update(file), "Firmware update proveden") << delayMs;
+        setUp(rig);
+        EXPECT_EQ(rig.update(file), "Firmware update proveden") << name;
     }
 }
 
@@ -212,22 +219,27 @@ TEST(FirmwareMenu, MenuItem7Click)
     const std::string malformed = dir.write("bad.hex", ":0400000011223344FF\n");
     using Kind = base::PromptKind;
     using Buttons = base::PromptButtons;
+    struct Box {
+        Kind kind;
+        Buttons buttons;
+        std::string text;
+    };
     struct Case {
         const char* name;
         std::string description;
         std::optional<std::string> file;
-        std::vector<ScriptedPrompter::Record> boxes; // after the file dialog
+        std::vector<Box> boxes; // after the file dialog
         bool timerRuns;
         bool reidentified;
     };
     const std::vector<Case> cases{
         {"cancelled", "Lumo configurator v2", std::nullopt, {}, true, false},
         {"unknown kind", "Lumo configurator v3", good,
-         {{"message", Kind::Error, Buttons::Abort, "Neznámé zařízení. Neumím provést update firmwaru"}}, true, false},
+         {{Kind::Error, Buttons::Abort, "Neznámé zařízení. Neumím provést update firmwaru"}}, true, false},
         {"a malformed file", "Lumo configurator v2", malformed,
-         {{"message", Kind::Error, Buttons::Abort, "Chyba formátu HEX souboru"}}, true, false},
+         {{Kind::Error, Buttons::Abort, "Chyba formátu HEX souboru"}}, true, false},
         {"success", "Lumo configurator v2 (USB)", good,
-         {{"message", Kind::Information, Buttons::Ok, "Firmware update proveden"}}, false, true},
+         {{Kind::Information, Buttons::Ok, "Firmware update proveden"}}, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
