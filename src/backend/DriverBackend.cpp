@@ -18,6 +18,9 @@ DriverBackend SelectDriverBackend(const BackendOptions& options, base::Clock& cl
         sim::SimulatedConfigurator& device = driver->addDevice(sim::SimModel::ConfiguratorV2);
         device.setRecording(false);
         device.setTimeReports(true);
+        // In real time the program's ping and wake-up word may be a scheduler's slice
+        // apart; the bootloader listens long enough for that.
+        device.setBootWindowMs(20);
         device.addStandardDevices();
         backend.simulator = &device;
         backend.driver = std::move(driver);

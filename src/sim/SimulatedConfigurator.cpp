@@ -148,7 +148,7 @@ void SimulatedConfigurator::advance()
     if (m_present && m_awaitingPoll && m_answerLeft == 0 && now / 1000 - m_awaitingSinceMs >= m_pollTimeoutMs) {
         // The host never asked for more: stop waiting for it.
         m_awaitingPoll = false;
-        if (!m_queue.empty()) {
+        if (!m_queue.empty() && m_bootWindowUntilUs < 0) {
             sendToHost(takeNextQueued(), now);
         }
     }
@@ -225,6 +225,8 @@ void SimulatedConfigurator::closeBootWindow(std::int64_t atUs)
     m_bootWindowUntilUs = -1;
     m_wakeMatched = 0;
     answer(inPing, {outReset}, atUs);
+    if (!m_awaitingPoll && !m_queue.empty())
+        sendToHost(takeNextQueued(), atUs);
 }
 
 void SimulatedConfigurator::enterBootloader(std::int64_t atUs)
@@ -387,7 +389,8 @@ void SimulatedConfigurator::enqueue(Bytes response, std::int64_t atUs)
         return;
     }
     m_queue.push_back(std::move(response));
-    if (!m_awaitingPoll)
+    // While the bootloader listens after a ping, nothing else goes out.
+    if (!m_awaitingPoll && m_bootWindowUntilUs < 0)
         sendToHost(takeNextQueued(), atUs < 0 ? nowUs() : atUs);
 }
 

@@ -39,7 +39,7 @@ constexpr int kAnyPacket = -1;
 // stops waiting.
 //
 // Bootloader: a ping [0, 2] is answered (255) only after the bootloader has listened for
-// its wake-up word for bootWindowMs; when the word's first byte comes within that time and
+// its wake-up word for bootWindowMs (no bus traffic goes out meanwhile); when the word's first byte comes within that time and
 // the rest follows, the bootloader takes over instead (answers 0x01, no 255) and takes
 // raw commands (SimBootloader) until its end byte, when the application starts afresh
 // (DevID and mode as at power-on) and says so with 255. A configurator without a
