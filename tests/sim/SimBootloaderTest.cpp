@@ -68,11 +68,13 @@ TEST_F(SimBootTest, TheWakeUpWordMustFollowThePingClosely)
         write({4, 2});
         EXPECT_EQ(readAll(), (Bytes{10, 21, 4, 13}));
     }
-    // A ping alone is answered when the window closes.
+    // A ping alone is answered when the window closes; traffic that comes up meanwhile
+    // follows the answer.
     dev.setBootloaderPresent(true);
     write({0, 2});
+    dev.queueResponse({7});
     EXPECT_EQ(after(4'900), Bytes{});
-    EXPECT_EQ(after(200), Bytes{255});
+    EXPECT_EQ(after(200), (Bytes{255, 7}));
 }
 
 TEST_F(SimBootTest, CommandsProgramTheMemoryAndLeavingCompletesTheUpdate)
