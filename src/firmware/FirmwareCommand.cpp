@@ -25,11 +25,11 @@ std::optional<DeviceKind> DeviceKindOf(const std::string& deviceListText)
 
 base::FileDialogSpec FirmwareFileDialog()
 {
-    base::FileDialogSpec spec;
-    spec.title = "Načíst firmware";
-    spec.defaultExtension = ".hex";
-    spec.filter = "Fimware|*.hex";
-    return spec;
+    base::FileDialogSpec dialog;
+    dialog.title = "Načíst firmware";
+    dialog.defaultExtension = ".hex";
+    dialog.filter = "Fimware|*.hex";
+    return dialog;
 }
 
 UpdateResult FirmwareCommand::updateFromFile(const std::string& fileName, link::Discovery& discovery,
