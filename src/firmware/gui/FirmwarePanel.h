@@ -28,9 +28,9 @@ struct FirmwareConnection {
 // "Hardware" -> "Nahrát firmware" in the main window: runs the update with the progress
 // window. The update runs on the window's thread and lets pending events through on each
 // progress report (about every millisecond while it waits), so the windows keep painting
-// and "Stop" is delivered. For as long as it runs, user input to every other window
-// (clicks, keys, shortcuts, closing) is swallowed, so no other handler can reach the
-// link in the middle of the dialogue. A second request while one runs is ignored.
+// and "Stop" is delivered. For as long as it runs, user input to the program's other
+// windows is swallowed (see WindowProgress), so no other handler can reach the link in
+// the middle of the dialogue. A second request while one runs is ignored.
 class FirmwarePanel : public QObject {
     Q_OBJECT
 public:

@@ -3,16 +3,27 @@
 #include "controls/TGauge.h"
 #include "firmware/gui/TProgressForm.h"
 
-#include <QCoreApplication>
+#include <QAction>
+#include <QApplication>
 #include <QEvent>
+#include <QSet>
+#include <QShortcut>
 #include <QWidget>
 
 namespace lumo::firmware {
 
-// Swallows the user's input to everything but the progress window while installed.
+// Swallows the user's input to the windows that were there when the update began (the
+// main window and the program's other windows), except the progress window. Windows that
+// open meanwhile, such as an error box of the link, take their input as usual.
 class WindowProgress::InputGate final : public QObject {
 public:
-    explicit InputGate(TProgressForm& form) : m_form(form) { QCoreApplication::instance()->installEventFilter(this); }
+    explicit InputGate(TProgressForm& form)
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != &form)
+                m_blocked.insert(w);
+        QCoreApplication::instance()->installEventFilter(this);
+    }
     ~InputGate() override { QCoreApplication::instance()->removeEventFilter(this); }
 
 protected:
@@ -26,23 +37,28 @@ protected:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
         case QEvent::ContextMenu:
         case QEvent::Close:
             break;
-        case QEvent::Shortcut: // sent to actions and shortcuts, none of them the form's
-            return true;
         default:
             return false;
         }
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || widget == &m_form || m_form.isAncestorOf(widget))
+        QWidget* widget = qobject_cast<QWidget*>(watched);
+        if (auto* shortcut = qobject_cast<QShortcut*>(watched))
+            widget = qobject_cast<QWidget*>(shortcut->parent());
+        if (!widget) {
+            // A menu action's shortcut: the menus belong to the main window.
+            return event->type() == QEvent::Shortcut && qobject_cast<QAction*>(watched);
+        }
+        if (!m_blocked.contains(widget->window()))
             return false;
         event->ignore(); // a refused close
         return true;
     }
 
 private:
-    TProgressForm& m_form;
+    QSet<QWidget*> m_blocked;
 };
 
 WindowProgress::WindowProgress(TProgressForm& form) : m_form(form) {}

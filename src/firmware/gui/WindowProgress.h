@@ -12,9 +12,10 @@ class TProgressForm;
 // The update's progress in TProgressForm: Gauge2 hidden, Gauge1 counting the blocks, the
 // window shown from begin to end. Pending events are let through on every report (about
 // every millisecond while the update waits): that repaints the windows and delivers
-// "Stop", which hides the window. Between begin and end, the user's input to every other
-// window (clicks, keys, shortcuts, closing) is swallowed, so that no other handler can
-// reach the link in the middle of the dialogue; boxes before and after stay usable.
+// "Stop", which hides the window. Between begin and end, the user's input to the
+// program's other windows (clicks, keys, shortcuts, closing) is swallowed, so that no
+// other handler can reach the link in the middle of the dialogue; boxes shown meanwhile,
+// before and after stay usable.
 class WindowProgress final : public UpdateProgress {
 public:
     explicit WindowProgress(TProgressForm& form);

@@ -164,28 +164,40 @@ TEST_F(FirmwareWindowTest, StopEndsAfterTheBlockInProgress)
     EXPECT_TRUE(device->bootloader().active());
 }
 
-// While the dialogue runs, clicks and closing reach no other window: "Přijímat" would
-// start Timer1, whose reads would take the bootloader's replies, and closing the main
-// window would close the link. Afterwards the window is usable again.
+void click(QPushButton* button)
+{
+    const QPointF centre(button->width() / 2.0, button->height() / 2.0);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, centre, button->mapToGlobal(centre), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &e);
+    }
+}
+
+// While the dialogue runs, clicks and closing reach none of the windows that were there:
+// "Přijímat" would start Timer1, whose reads would take the bootloader's replies, and
+// closing the main window would close the link. A window that opens meanwhile (a box of
+// the link) takes its clicks. Afterwards the main window is usable again.
 TEST_F(FirmwareWindowTest, OtherWindowsTakeNoInputDuringTheUpdate)
 {
     bool closed = true;
+    int boxClicks = 0;
     whenGaugeShows(3, [&] {
-        const QPointF centre(form.PrijimatButton->width() / 2.0, form.PrijimatButton->height() / 2.0);
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent click(type, centre, form.PrijimatButton->mapToGlobal(centre), Qt::LeftButton,
-                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(form.PrijimatButton, &click);
-        }
+        click(form.PrijimatButton);
         QCloseEvent close;
         QApplication::sendEvent(&form, &close);
         closed = close.isAccepted();
         form.MenuItem7->trigger(); // a second update while one runs
+        QPushButton box(QStringLiteral("OK"));
+        QObject::connect(&box, &QPushButton::clicked, [&] { ++boxClicks; });
+        box.show();
+        click(&box);
     });
     prompter.files.push_back(hex);
     form.MenuItem7->trigger();
     EXPECT_EQ(prompter.messages(), std::vector<std::string>{"Firmware update proveden"});
     EXPECT_FALSE(closed);
+    EXPECT_EQ(boxClicks, 1);
     EXPECT_FALSE(form.Timer1->isActive());
     EXPECT_EQ(device->bootloader().updatesCompleted(), 1);
 
