@@ -66,8 +66,8 @@ std::string FirmwareUpdate::BootloaderUpdate(const FirmwareImage& image, const s
     const BlockRange blocks = BlocksOf(image);
     m_progress.begin(blocks.count());
 
-    // Wake: the ping makes the running firmware hand over to its bootloader, which takes
-    // the wake-up word only within a few milliseconds.
+    // Wake: after the ping the configurator's bootloader listens for its wake-up word
+    // only briefly, hence a busy pause of 2 ms rather than a sleep.
     link::PurgeLink(m_link);
     pause(kPurgePauseMs);
     link::PurgeLink(m_link);
