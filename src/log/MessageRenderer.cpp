@@ -4,11 +4,11 @@
 #include "base/HexText.h"
 #include "base/NameTables.h"
 #include "bus/BusMessage.h"
+#include "bus/MessageValues.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <string_view>
 
 namespace lumo::log {
@@ -135,10 +135,8 @@ public:
             o += kMissing;
             return;
         }
-        const std::uint32_t bits = bus::readUnsigned(m_b + n, 4, bus::ByteOrder::LowFirst);
-        float f;
-        std::memcpy(&f, &bits, sizeof f);
-        putFloat(o, static_cast<double>(f));
+        const std::uint32_t bits = bus::readUnsigned(m_b + n, bus::kDoubleValue.width, bus::kDoubleValue.order);
+        putFloat(o, static_cast<double>(bus::singleFromBits(bits)));
     }
     // Bytes given in display order, e.g. H9 H8 H7 H6.
     void hexSeq(std::string& o, std::initializer_list<std::size_t> idx) const
@@ -271,13 +269,8 @@ void devTypeNames(std::string& o, const Msg& m, const base::NameTables& tables)
         o += ") ";
         return;
     }
-    // Byte 6 is the low byte here (byte 6 + 256 x byte 7).
-    const std::int32_t code = m.raw(6) + 256 * m.raw(7);
-    const std::string* name = nullptr;
-    for (const auto& e : tables.devTypes)
-        if (e.code == code)
-            name = &e.name;
-    if (name) {
+    const std::int32_t code = bus::reportedDevType(m.raw(bus::posDevType), m.raw(bus::posDevType + 1));
+    if (const std::string* name = bus::devTypeName(tables, code)) {
         o += *name;
         o += ' ';
     } else {
@@ -473,8 +466,8 @@ void extendedBody(std::string& o, const Msg& m, const base::NameTables& tables)
 {
     const bool haveEid = m.has(5) && m.has(6);
     const std::size_t eid = haveEid ? m.raw(5) + 256u * m.raw(6) : 0;
-    const std::size_t entries = std::min(tables.extendedTypes.size(), tables.extendedDescriptions.size());
-    if (!haveEid || eid < 1 || eid >= entries) {
+    const auto valueType = haveEid ? bus::extendedValueType(tables, static_cast<std::uint32_t>(eid)) : std::nullopt;
+    if (!valueType) {
         o += " EID=";
         m.hexSeq(o, {6, 5});
         o += " Data:";
@@ -488,7 +481,7 @@ void extendedBody(std::string& o, const Msg& m, const base::NameTables& tables)
     std::string_view valueName = descriptionField(description, 2);
     if (valueName.empty())
         valueName = "Value";
-    switch (tables.extendedTypes[eid]) {
+    switch (*valueType) {
     case 3: o += valueName; o += '='; m.hex(o, 7); o += ' '; break;
     case 11: o += valueName; o += '='; m.floatAt(o, 7); o += ' '; break;
     case 13: o += valueName; o += '='; m.hexSeq(o, {10, 9, 8, 7}); o += ' '; break;
