@@ -5,6 +5,7 @@ lumo_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl1-mesa-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+  libqcustomplot-dev
   binutils srecord
   # manual pages, the Debian package's dependencies, checks of its desktop files
   help2man dpkg-dev file desktop-file-utils appstream

@@ -13,8 +13,8 @@
 
 using namespace lumo;
 using namespace lumo::overview;
-using overview::test::Bytes;
-using overview::test::message;
+using overview::fixtures::Bytes;
+using overview::fixtures::message;
 
 namespace {
 
@@ -197,7 +197,7 @@ TEST(BusStatistics, SaturatedLineReadsAsFullLoad)
 
 TEST(BusStatistics, LearnsTheDeviceTypeFromIntactCfgIdAnswers)
 {
-    const base::NameTables tables = test::sampleTables();
+    const base::NameTables tables = fixtures::sampleTables();
     BusStatistics stats;
     struct Step {
         Bytes m;

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace lumo::overview::test {
+namespace lumo::overview::fixtures {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -57,4 +57,4 @@ inline base::NameTables sampleTables()
     return t;
 }
 
-} // namespace lumo::overview::test
+} // namespace lumo::overview::fixtures

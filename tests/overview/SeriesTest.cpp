@@ -16,9 +16,9 @@
 
 using namespace lumo;
 using namespace lumo::overview;
-using overview::test::Bytes;
-using overview::test::doubleMessage;
-using overview::test::message;
+using overview::fixtures::Bytes;
+using overview::fixtures::doubleMessage;
+using overview::fixtures::message;
 
 namespace {
 
@@ -27,7 +27,7 @@ constexpr std::int64_t kT0 = 1'700'000'000'000; // 2023-11-14 22:13:20.000 on th
 // Which messages carry a value, which one, and that the log reads the same number.
 TEST(SeriesExtraction, ValuesAreReadWhereTheLogReadsThem)
 {
-    const base::NameTables tables = test::sampleTables();
+    const base::NameTables tables = fixtures::sampleTables();
     struct Case {
         const char* what;
         Bytes m;
@@ -80,7 +80,7 @@ TEST(SeriesExtraction, ValuesAreReadWhereTheLogReadsThem)
 
 TEST(SeriesStore, IntactMessagesWithFiniteValuesMakePoints)
 {
-    const base::NameTables tables = test::sampleTables();
+    const base::NameTables tables = fixtures::sampleTables();
     SeriesStore store(tables);
     Bytes damaged = doubleMessage(0x21, 1, 99.0f);
     damaged.back() ^= 1;
@@ -179,7 +179,7 @@ TEST(SeriesSpec, ParsesAndWritesTheLogsSpelling)
             EXPECT_NE(error.find(c.text), std::string::npos) << error;
         }
     }
-    const base::NameTables tables = test::sampleTables();
+    const base::NameTables tables = fixtures::sampleTables();
     EXPECT_EQ(seriesTitle(*parseSeriesSpec("40:Extended:0002"), tables), "40:Extended:0002 Teplota [°C]");
     EXPECT_EQ(seriesTitle(*parseSeriesSpec("40:Extended:0003"), tables), "40:Extended:0003 Citac");
     EXPECT_EQ(seriesTitle(*parseSeriesSpec("40:Extended:0009"), tables), "40:Extended:0009");
@@ -188,7 +188,7 @@ TEST(SeriesSpec, ParsesAndWritesTheLogsSpelling)
 
 TEST(SeriesCsv, MergesTheChosenSeriesInTimeOrder)
 {
-    const base::NameTables tables = test::sampleTables();
+    const base::NameTables tables = fixtures::sampleTables();
     SeriesStore store(tables);
     auto add = [&store](const Bytes& m, std::int64_t t) { store.add(m.data(), m.size(), kT0 + t); };
     add(doubleMessage(0x21, 1, 21.5f), 0);

@@ -7,8 +7,8 @@
 
 using namespace lumo;
 using namespace lumo::overview;
-using overview::test::Bytes;
-using overview::test::message;
+using overview::fixtures::Bytes;
+using overview::fixtures::message;
 
 namespace {
 
@@ -30,7 +30,7 @@ StatisticsSnapshot sampleSnapshot()
 
 TEST(StatsReport, PlainTableIsAlignedByCharactersNotBytes)
 {
-    const std::string text = formatStatsTable(sampleSnapshot(), test::sampleTables());
+    const std::string text = formatStatsTable(sampleSnapshot(), fixtures::sampleTables());
     const std::string expected =
         "Adresa  Typ zařízení  Zpráv  Zpráv/s  Wait  Error  RepeatNA  Kolize  Vadné  Naposledy     Stáří  Podle druhu\n"
         "05                        1     0.10     0      0         0       1      0  22:13:22.000  8.0 s  Byte 1\n"
@@ -41,7 +41,7 @@ TEST(StatsReport, PlainTableIsAlignedByCharactersNotBytes)
 
 TEST(StatsReport, JsonNamesEveryDeviceAndTheLoad)
 {
-    const std::string json = formatStatsJson(sampleSnapshot(), test::sampleTables());
+    const std::string json = formatStatsJson(sampleSnapshot(), fixtures::sampleTables());
     for (const char* part : {
              "\"seconds\": 10.000",
              "{\"address\": \"05\", \"deviceType\": null, \"deviceTypeCode\": null, \"messages\": 1, "

@@ -21,6 +21,7 @@
 #include "log/gui/LogPanel.h"
 #include "log/gui/LogView.h"
 #include "tools/gui/ToolsPanel.h"
+#include "overview/gui/OverviewPanel.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -381,6 +382,9 @@ void TMainForm::createMenu()
     MenuItem10 = item(nastroje, "MenuItem10", "Hex/Dec translator");
     BytyNaDouble = item(nastroje, "BytyNaDouble", "Byty na Double");
     SifrovaniItem = item(nastroje, "SifrovaniItem", "Šifrování");
+    nastroje->addSeparator();
+    PrehledItem = item(nastroje, "PrehledItem", "Přehled sběrnice");
+    GrafItem = item(nastroje, "GrafItem", "Graf hodnot");
 }
 
 void TMainForm::connectHandlers()
@@ -415,6 +419,17 @@ void TMainForm::FormCreate()
     tw.sifrovaniItem = SifrovaniItem;
     m_toolsPanel = new tools::ToolsPanel(tw, m_prompter, *m_logPanel, this);
 
+    // The receive loop writes to the overview, which passes everything on to the capture
+    // recorder in front of the log.
+    overview::OverviewWidgets ow;
+    ow.prehledAction = PrehledItem;
+    ow.grafAction = GrafItem;
+    ow.filtrEdit = FiltrEdit;
+    ow.filtrCheckBox = FiltrCheckBox;
+    ow.owner = this;
+    m_overviewPanel =
+        new overview::OverviewPanel(ow, m_clock, m_nameTables, m_prompter, m_capturePanel->receiveLog(), this);
+
     link::LinkWidgets lw;
     lw.prohledatButton = ProhledatButton;
     lw.prijimatButton = PrijimatButton;
@@ -430,7 +445,7 @@ void TMainForm::FormCreate()
     lw.idEdit = IDEdit;
     lw.timer1 = Timer1;
     m_link = new link::LinkController(lw, [this] { return driverFromArguments(); }, m_prompter, m_clock,
-                                      m_capturePanel->receiveLog(), m_windows.settingsForm, this);
+                                      m_overviewPanel->receiveLog(), m_windows.settingsForm, this);
     m_firmwarePanel = new firmware::FirmwarePanel(
         MenuItem7,
         [this] {

@@ -52,6 +52,9 @@ class ToolsPanel;
 namespace lumo::capture {
 class CapturePanel;
 }
+namespace lumo::overview {
+class OverviewPanel;
+} // namespace lumo::overview
 
 namespace lumo::base {
 class Prompter;
@@ -98,6 +101,7 @@ public:
     compose::ComposerPanel& composerPanel() { return *m_composerPanel; }
     // "Hardware" > "Nahrát firmware".
     firmware::FirmwarePanel& firmwarePanel() { return *m_firmwarePanel; }
+    overview::OverviewPanel& overviewPanel() { return *m_overviewPanel; }
     // Index of the checked item of RadioGroup1: 0 "Debug", 1 "Config".
     int radioGroup1ItemIndex() const;
 
@@ -152,6 +156,8 @@ public:
     QAction* MenuItem10 = nullptr; // Nástroje > Hex/Dec translator
     QAction* BytyNaDouble = nullptr;
     QAction* SifrovaniItem = nullptr;
+    QAction* PrehledItem = nullptr; // Nástroje > Přehled sběrnice
+    QAction* GrafItem = nullptr;    // Nástroje > Graf hodnot
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -173,6 +179,7 @@ private:
     tools::ToolsPanel* m_toolsPanel = nullptr;
     compose::ComposerPanel* m_composerPanel = nullptr;
     capture::CapturePanel* m_capturePanel = nullptr;
+    overview::OverviewPanel* m_overviewPanel = nullptr;
     link::LinkController* m_link = nullptr;
     firmware::FirmwarePanel* m_firmwarePanel = nullptr;
 };

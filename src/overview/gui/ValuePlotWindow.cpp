@@ -1,0 +1,273 @@
+#include "overview/gui/ValuePlotWindow.h"
+
+#include "base/FileError.h"
+#include "base/Prompter.h"
+#include "overview/SeriesCsv.h"
+#include "overview/SeriesStore.h"
+#include "overview/gui/SeriesPlotter.h"
+
+#include <qcustomplot.h>
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace lumo::overview {
+
+namespace {
+
+constexpr int kSizeWidth = 1200;
+constexpr int kSizeHeight = 600;
+constexpr double kHoverReachPx = 14.0;
+
+QIcon colourIcon(const QColor& colour)
+{
+    QPixmap p(12, 12);
+    p.fill(colour);
+    return QIcon(p);
+}
+
+SeriesKey keyOfItem(const QListWidgetItem* item)
+{
+    const auto packed = item->data(Qt::UserRole).toUInt();
+    return SeriesKey{static_cast<std::uint8_t>(packed >> 24), static_cast<std::uint8_t>(packed >> 16),
+                     static_cast<std::uint16_t>(packed)};
+}
+
+} // namespace
+
+ValuePlotWindow::ValuePlotWindow(const SeriesStore& store, const base::NameTables& tables, base::Prompter& prompter,
+                                 QWidget* parent)
+    : QWidget(parent, Qt::Window), m_store(store), m_tables(tables), m_prompter(prompter)
+{
+    setObjectName("GrafForm");
+    setWindowTitle("Graf hodnot");
+    resize(1140, 600);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(6);
+
+    auto* buttons = new QHBoxLayout;
+    layout->addLayout(buttons);
+    m_fit = new QPushButton("Celý rozsah", this);
+    m_fit->setObjectName("CelyRozsahButton");
+    m_fit->setToolTip("Obě osy na všechna data zobrazených řad");
+    m_follow = new QCheckBox("Sledovat", this);
+    m_follow->setObjectName("SledovatCheckBox");
+    m_follow->setToolTip("Časová osa se posouvá s nejnovějšími hodnotami");
+    m_follow->setChecked(true);
+    m_savePng = new QPushButton("Uložit PNG…", this);
+    m_savePng->setObjectName("UlozitPngButton");
+    m_saveCsv = new QPushButton("Uložit CSV…", this);
+    m_saveCsv->setObjectName("UlozitCsvButton");
+    m_saveCsv->setToolTip("Všechny body zobrazených řad");
+    for (QPushButton* b : {m_fit, m_savePng, m_saveCsv})
+        b->setAutoDefault(false);
+    buttons->addWidget(m_fit);
+    buttons->addWidget(m_follow);
+    buttons->addStretch(1);
+    auto* hint = new QLabel("Kolečko: čas, Ctrl+kolečko: hodnoty, tažení: posun", this);
+    hint->setEnabled(false);
+    buttons->addWidget(hint);
+    buttons->addStretch(1);
+    buttons->addWidget(m_savePng);
+    buttons->addWidget(m_saveCsv);
+
+    auto* splitter = new QSplitter(this);
+    layout->addWidget(splitter, 1);
+    m_list = new QListWidget(splitter);
+    m_list->setObjectName("RadyLB");
+    m_list->setToolTip("Zaškrtnuté řady se kreslí (ODKUD:DRUH:ID)");
+    m_plot = new QCustomPlot(splitter);
+    m_plot->setObjectName("GrafPlot");
+    m_plot->setMinimumSize(400, 250);
+    m_plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    m_plot->axisRect()->setRangeDrag(Qt::Horizontal | Qt::Vertical);
+    m_plot->axisRect()->setRangeZoom(Qt::Horizontal);
+    m_plot->setNoAntialiasingOnDrag(true);
+    m_plot->setMouseTracking(true); // hover values without a button held
+    splitter->addWidget(m_list);
+    splitter->addWidget(m_plot);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({300, 800});
+
+    m_hover = new QLabel(" ", this);
+    m_hover->setObjectName("HodnotaLabel");
+    m_hover->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_hover);
+
+    m_plotter = std::make_unique<SeriesPlotter>(m_plot, m_store, m_tables);
+    m_emptyHint = new QCPItemText(m_plot);
+    m_emptyHint->position->setType(QCPItemPosition::ptAxisRectRatio);
+    m_emptyHint->position->setCoords(0.5, 0.5);
+    m_emptyHint->setText("Zaškrtněte vlevo řady, které chcete vidět");
+    m_emptyHint->setColor(QColor(0x80, 0x80, 0x80));
+
+    connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { itemChanged(item); });
+    connect(m_fit, &QPushButton::clicked, this, [this] {
+        m_follow->setChecked(false);
+        m_plotter->fitAll();
+        m_plot->replot();
+    });
+    connect(m_follow, &QCheckBox::toggled, this, [this](bool on) {
+        if (on) {
+            m_plotter->follow();
+            m_plot->replot();
+        }
+    });
+    connect(m_savePng, &QPushButton::clicked, this, [this] { savePngClick(); });
+    connect(m_saveCsv, &QPushButton::clicked, this, [this] { saveCsvClick(); });
+    connect(m_plot, &QCustomPlot::mouseWheel, this, [this](QWheelEvent* e) {
+        m_plot->axisRect()->setRangeZoom(e->modifiers() & Qt::ControlModifier ? Qt::Vertical : Qt::Horizontal);
+        if (!(e->modifiers() & Qt::ControlModifier))
+            m_follow->setChecked(false);
+    });
+    connect(m_plot, &QCustomPlot::mousePress, this, [this](QMouseEvent*) { m_follow->setChecked(false); });
+    connect(m_plot, &QCustomPlot::mouseMove, this, [this](QMouseEvent* e) { hoverAt(e->pos()); });
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName("GrafTimer");
+    m_timer->setInterval(kRefreshMs);
+    connect(m_timer, &QTimer::timeout, this, [this] { refresh(); });
+}
+
+ValuePlotWindow::~ValuePlotWindow() = default;
+
+void ValuePlotWindow::refresh()
+{
+    if (m_store.revision() == m_seenRevision)
+        return;
+    m_seenRevision = m_store.revision();
+    const auto& all = m_store.series();
+    // The store only grows until it is cleared; the list mirrors it in the same order.
+    if (static_cast<std::size_t>(m_list->count()) > all.size()) {
+        for (const SeriesKey& key : m_plotter->shownKeys())
+            m_plotter->hide(key);
+        m_list->clear();
+        m_fitPending = true;
+    }
+    const QSignalBlocker block(m_list);
+    for (std::size_t i = static_cast<std::size_t>(m_list->count()); i < all.size(); ++i) {
+        auto* item = new QListWidgetItem(QString::fromStdString(seriesTitle(all[i].key, m_tables)), m_list);
+        item->setData(Qt::UserRole, QVariant::fromValue(all[i].key.packed()));
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+        item->setCheckState(Qt::Unchecked);
+        item->setIcon(colourIcon(SeriesPlotter::colourFor(i)));
+    }
+    if (m_plotter->sync()) {
+        if (m_fitPending) {
+            m_plotter->fitAll();
+            m_fitPending = false;
+        } else if (m_follow->isChecked()) {
+            m_plotter->follow();
+        }
+        m_plot->replot();
+    }
+}
+
+bool ValuePlotWindow::showSeries(const SeriesKey& key, bool on)
+{
+    refresh();
+    for (int i = 0; i < m_list->count(); ++i) {
+        QListWidgetItem* item = m_list->item(i);
+        if (keyOfItem(item) == key) {
+            item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ValuePlotWindow::itemChanged(QListWidgetItem* item)
+{
+    const SeriesKey key = keyOfItem(item);
+    if (item->checkState() == Qt::Checked) {
+        m_plotter->show(key, SeriesPlotter::colourFor(static_cast<std::size_t>(m_list->row(item))));
+        if (m_fitPending || m_plotter->shownKeys().size() == 1) {
+            m_plotter->fitAll();
+            m_fitPending = false;
+        } else {
+            // Another series joins: the values axis takes it in, time stays.
+            const QCPRange time = m_plot->xAxis->range();
+            m_plotter->fitAll();
+            if (!m_follow->isChecked())
+                m_plot->xAxis->setRange(time);
+        }
+    } else {
+        m_plotter->hide(key);
+    }
+    m_emptyHint->setVisible(m_plotter->shownKeys().empty());
+    m_plot->replot();
+}
+
+void ValuePlotWindow::hoverAt(const QPoint& pixel)
+{
+    const auto hit = m_plotter->nearest(pixel, kHoverReachPx);
+    if (!hit) {
+        m_hover->setText(" ");
+        QToolTip::hideText();
+        return;
+    }
+    const Series* s = m_store.find(hit->key);
+    const std::string text = formatSeriesSpec(hit->key) + "   " + formatWallTime(hit->timeMs) + "   " +
+                             formatSeriesValue(hit->value, s ? s->form : bus::ValueForm::Single);
+    m_hover->setText(QString::fromStdString(text));
+    if (m_plot->underMouse())
+        QToolTip::showText(m_plot->mapToGlobal(pixel), m_hover->text(), m_plot);
+}
+
+void ValuePlotWindow::savePngClick()
+{
+    base::FileDialogSpec request;
+    request.title = "Uložit graf";
+    request.filter = "Obrázky PNG|*.png";
+    request.defaultExtension = ".png";
+    request.askOverwrite = true;
+    const auto path = m_prompter.saveFile(request);
+    if (!path)
+        return;
+    if (!m_plot->savePng(QString::fromStdString(*path), kSizeWidth, kSizeHeight))
+        m_prompter.message(base::PromptKind::Error, "Graf nelze uložit do souboru " + *path,
+                           base::PromptButtons::Ok);
+}
+
+void ValuePlotWindow::saveCsvClick()
+{
+    base::FileDialogSpec request;
+    request.title = "Uložit hodnoty";
+    request.filter = "Soubory CSV|*.csv";
+    request.defaultExtension = ".csv";
+    request.askOverwrite = true;
+    const auto path = m_prompter.saveFile(request);
+    if (!path)
+        return;
+    try {
+        saveSeriesCsv(*path, m_store, m_plotter->shownKeys());
+    } catch (const base::FileError& e) {
+        m_prompter.message(base::PromptKind::Error, e.what(), base::PromptButtons::Ok);
+    }
+}
+
+void ValuePlotWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    refresh();
+    m_timer->start();
+}
+
+void ValuePlotWindow::hideEvent(QHideEvent* event)
+{
+    m_timer->stop();
+    QWidget::hideEvent(event);
+}
+
+} // namespace lumo::overview

@@ -1,0 +1,174 @@
+#include "../OverviewFixtures.h"
+
+#include "overview/SeriesCsv.h"
+#include "overview/SeriesStore.h"
+#include "overview/gui/SeriesPlotter.h"
+#include "overview/gui/ValuePlotWindow.h"
+#include "support/ScriptedPrompter.h"
+
+#include <qcustomplot.h>
+
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace lumo;
+using namespace lumo::overview;
+using overview::fixtures::Bytes;
+using overview::fixtures::message;
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::int64_t kT0 = 1'700'000'000'000;
+
+struct PlotFixture : ::testing::Test {
+    base::NameTables tables = fixtures::sampleTables();
+    SeriesStore store{tables};
+    lumo::test::ScriptedPrompter prompter;
+    fs::path dir = fs::temp_directory_path() / ("lumo_plot_" + std::to_string(::getpid()));
+
+    void SetUp() override { fs::create_directories(dir); }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void add(const Bytes& m, std::int64_t t) { ASSERT_TRUE(store.add(m.data(), m.size(), kT0 + t)); }
+    // 21:Double:01 rising from 20 to 30 over n seconds, 22:Long:01 and an Extended alongside.
+    void fill(int from, int to)
+    {
+        for (int i = from; i < to; ++i) {
+            add(fixtures::doubleMessage(0x21, 1, 20.0f + 0.1f * static_cast<float>(i)), i * 1000);
+            add(message(bus::kindLong, 0x22, {1, static_cast<std::uint8_t>(i), 0, 0, 0}), i * 1000 + 500);
+            if (i % 10 == 0)
+                add(message(bus::kindExtended, 0x40, {2, 0, 0, 0, 0xAC, 0x41}), i * 1000 + 700);
+        }
+    }
+};
+
+// Pixels of exactly one colour.
+int pixelsOf(const QImage& image, const QColor& colour)
+{
+    int n = 0;
+    const QRgb want = colour.rgb();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += (image.pixel(x, y) & 0xFFFFFF) == (want & 0xFFFFFF);
+    return n;
+}
+
+TEST_F(PlotFixture, ShowsChosenSeriesLiveAndSavesThemAsPngAndCsv)
+{
+    fill(0, 100);
+    ValuePlotWindow window(store, tables, prompter);
+    window.resize(900, 500);
+    window.show();
+    QListWidget* list = window.seriesList();
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(0)->text(), "21:Double:01");
+    EXPECT_EQ(list->item(2)->text(), "40:Extended:0002 Teplota [°C]");
+
+    const SeriesKey temperature = *parseSeriesSpec("21:Double:01");
+    ASSERT_TRUE(window.showSeries(temperature));
+    EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
+    QCustomPlot* plot = window.plot();
+    ASSERT_EQ(plot->graphCount(), 1);
+    EXPECT_EQ(plot->graph(0)->data()->size(), 100);
+    // The whole series in view: wall-clock seconds on the time axis.
+    EXPECT_LE(plot->xAxis->range().lower, SeriesPlotter::keyOf(kT0));
+    EXPECT_GE(plot->xAxis->range().upper, SeriesPlotter::keyOf(kT0 + 99'000));
+    EXPECT_LT(plot->yAxis->range().lower, 20.0);
+    EXPECT_GT(plot->yAxis->range().upper, 29.8);
+
+    // New points arrive: taken in on the next refresh, the time axis follows them.
+    window.findChild<QCheckBox*>("SledovatCheckBox")->setChecked(true);
+    fill(100, 110);
+    EXPECT_TRUE(window.refreshTimer()->isActive());
+    window.refresh();
+    EXPECT_EQ(plot->graph(0)->data()->size(), 110);
+    EXPECT_GE(plot->xAxis->range().upper, SeriesPlotter::keyOf(kT0 + 109'000));
+
+    // The mouse over a point shows its series, time and exact value.
+    plot->replot();
+    const double key = SeriesPlotter::keyOf(kT0 + 105'000);
+    const QPoint onPoint(static_cast<int>(plot->xAxis->coordToPixel(key)),
+                         static_cast<int>(plot->yAxis->coordToPixel(30.5)));
+    window.hoverAt(onPoint);
+    EXPECT_EQ(window.hoverLabel()->text().toStdString(),
+              "21:Double:01   " + formatWallTime(kT0 + 105'000) + "   30.5");
+    window.hoverAt(onPoint + QPoint(0, 200));
+    EXPECT_EQ(window.hoverLabel()->text(), " ");
+
+    // PNG: the plot at 1200 x 600, drawn in the series' colour.
+    const fs::path png = dir / "graf.png";
+    prompter.files.push_back(png.string());
+    window.findChild<QPushButton*>("UlozitPngButton")->click();
+    QImage image(QString::fromStdString(png.string()));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(1200, 600));
+    EXPECT_GT(fs::file_size(png), 5000u);
+    EXPECT_GT(pixelsOf(image, SeriesPlotter::colourFor(0)), 500);
+    EXPECT_LT(pixelsOf(image, Qt::white), 1200 * 600 - 5000); // axes, ticks and legend too
+
+    // CSV: every point of the shown series.
+    const fs::path csv = dir / "hodnoty.csv";
+    prompter.files.push_back(csv.string());
+    window.findChild<QPushButton*>("UlozitCsvButton")->click();
+    std::ifstream in(csv);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::ostringstream expected;
+    writeSeriesCsv(expected, store, {temperature});
+    const std::string written = text.str();
+    EXPECT_EQ(written, expected.str());
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 111);
+
+    // Hidden again: its colour is gone from the picture.
+    list->item(0)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(plot->graphCount(), 0);
+    prompter.files.push_back(png.string());
+    window.findChild<QPushButton*>("UlozitPngButton")->click();
+    EXPECT_EQ(pixelsOf(QImage(QString::fromStdString(png.string())), SeriesPlotter::colourFor(0)), 0);
+
+    // A file that cannot be written is said in a box.
+    prompter.files.push_back((dir / "chybí" / "x.csv").string());
+    window.findChild<QPushButton*>("UlozitCsvButton")->click();
+    prompter.files.push_back((dir / "chybí" / "x.png").string());
+    window.findChild<QPushButton*>("UlozitPngButton")->click();
+    ASSERT_EQ(prompter.messages().size(), 2u);
+
+    window.close();
+    EXPECT_FALSE(window.refreshTimer()->isActive());
+}
+
+TEST_F(PlotFixture, GraphsLetGoOfWhatTheStoreDropped)
+{
+    SeriesStore small(tables, 50);
+    auto put = [&small](int i) {
+        const Bytes m = message(bus::kindByte, 0x21, {1, static_cast<std::uint8_t>(i)});
+        small.add(m.data(), m.size(), kT0 + i * 1000);
+    };
+    for (int i = 0; i < 40; ++i)
+        put(i);
+    ValuePlotWindow window(small, tables, prompter);
+    ASSERT_TRUE(window.showSeries(*parseSeriesSpec("21:Byte:01")));
+    for (int i = 40; i < 80; ++i)
+        put(i);
+    window.refresh();
+    const auto data = window.plot()->graph(0)->data();
+    const Series& s = small.series()[0];
+    EXPECT_EQ(static_cast<std::size_t>(data->size()), s.size());
+    EXPECT_EQ(data->constBegin()->key, SeriesPlotter::keyOf(s.timesMs.front()));
+    EXPECT_EQ((data->constEnd() - 1)->value, 79);
+}
+
+} // namespace
