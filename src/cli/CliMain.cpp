@@ -19,6 +19,7 @@ int main(int argc, char** argv)
     lumo::cli::registerToolCommands(app, ctx);
     lumo::cli::registerComposeCommands(app, ctx);
     lumo::cli::registerFirmwareCommands(app, ctx);
+    lumo::cli::registerStatsCommand(app, ctx);
 
     try {
         app.parse(argc, argv);

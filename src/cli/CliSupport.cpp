@@ -106,16 +106,27 @@ private:
 
 class ReceiveSession::WriterLog final : public link::ReceiveLog {
 public:
-    explicit WriterLog(log::LogWriter& writer) : m_writer(writer) {}
+    WriterLog(log::LogWriter& writer, bool print, link::ReceiveLog* tap) : m_writer(writer), m_print(print), m_tap(tap) {}
     void LogBusMessage(const std::uint8_t* bytes, std::size_t count, std::int32_t hwDelta) override
     {
-        m_writer.LogBusMessage(bytes, count, hwDelta);
+        if (m_print)
+            m_writer.LogBusMessage(bytes, count, hwDelta);
+        if (m_tap)
+            m_tap->LogBusMessage(bytes, count, hwDelta);
     }
-    void AppendLogLine(std::string_view text) override { m_writer.AppendLogLine(text, log::AppendMode::Live); }
+    void AppendLogLine(std::string_view text) override
+    {
+        if (m_print)
+            m_writer.AppendLogLine(text, log::AppendMode::Live);
+        if (m_tap)
+            m_tap->AppendLogLine(text);
+    }
     void ScrollToEnd() override { std::cout.flush(); }
 
 private:
     log::LogWriter& m_writer;
+    bool m_print;
+    link::ReceiveLog* m_tap;
 };
 
 ReceiveSession::ReceiveSession(const CliContext& ctx, const Options& o, const std::string& who)
@@ -130,7 +141,7 @@ ReceiveSession::ReceiveSession(const CliContext& ctx, const Options& o, const st
     m_terminal = std::make_unique<log::TerminalLogSink>(std::cout, colours);
     m_sink = std::make_unique<CountingSink>(*m_terminal, o.count);
     m_writer->setLogSink(m_sink.get());
-    m_receiveLog = std::make_unique<WriterLog>(*m_writer);
+    m_receiveLog = std::make_unique<WriterLog>(*m_writer, o.printLog, o.tap);
     m_recorder = std::make_unique<capture::CaptureRecorder>(*m_receiveLog, m_clock, &m_logClock);
 
     m_link = std::make_unique<link::ConfiguratorLink>(*m_backend.driver, m_prompter, m_clock);

@@ -70,6 +70,8 @@ public:
         bool noColor = false; // plain text even on a terminal
         long count = 0;       // end after this many log lines (0: no limit)
         std::string capturePath; // record everything received into this capture file
+        bool printLog = true; // false: the log is not printed (a tap still gets it all)
+        link::ReceiveLog* tap = nullptr; // also gets everything the log gets
     };
     ReceiveSession(const CliContext& ctx, const Options& options, const std::string& who);
     ~ReceiveSession();
@@ -93,6 +95,7 @@ public:
     link::ReceiveLoop& loop() { return *m_loop; }
     StderrPrompter& prompter() { return m_prompter; }
     bool tablesOk() const { return m_tablesOk; }
+    const base::NameTables& tables() const { return m_tables; }
 
 private:
     class SettingsNotice;

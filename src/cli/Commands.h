@@ -20,5 +20,6 @@ void registerMonitorCommand(CLI::App& app, CliContext& ctx);  // monitor
 void registerToolCommands(CLI::App& app, CliContext& ctx);    // hexdec, float, cipher
 void registerComposeCommands(CLI::App& app, CliContext& ctx); // compose, send
 void registerFirmwareCommands(CLI::App& app, CliContext& ctx); // flash, hexfile
+void registerStatsCommand(CLI::App& app, CliContext& ctx);    // stats
 
 } // namespace lumo::cli
