@@ -8,6 +8,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
@@ -16,6 +18,47 @@
 #include <QVBoxLayout>
 
 namespace lumo::overview {
+
+namespace {
+
+// Cells are plain text; painting them directly (selection, colour, alignment, clipped
+// to the cell) costs a fraction of the styled item path, which lays out every text
+// anew. The table is repainted four times a second while the bus is busy.
+class PlainTextDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        if (selected)
+            painter->fillRect(option.rect, option.palette.brush(QPalette::Highlight));
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty())
+            return;
+        QColor colour = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        if (!selected) {
+            const QVariant fg = index.data(Qt::ForegroundRole);
+            if (fg.canConvert<QColor>())
+                colour = fg.value<QColor>();
+        }
+        const QRect area = option.rect.adjusted(kPadding, 0, -kPadding, 0);
+        const QFontMetrics& fm = option.fontMetrics;
+        const auto align = Qt::Alignment::fromInt(index.data(Qt::TextAlignmentRole).toInt());
+        const int x = align & Qt::AlignRight ? area.right() + 1 - fm.horizontalAdvance(text) : area.left();
+        const int y = area.top() + (area.height() + fm.ascent() - fm.descent()) / 2;
+        painter->save();
+        painter->setClipRect(area);
+        painter->setPen(colour);
+        painter->drawText(QPoint(x, y), text);
+        painter->restore();
+    }
+
+private:
+    static constexpr int kPadding = 4;
+};
+
+} // namespace
 
 BusOverviewWindow::BusOverviewWindow(BusStatistics& statistics, base::Clock& clock, const base::NameTables& tables,
                                      QWidget* parent)
@@ -46,6 +89,7 @@ BusOverviewWindow::BusOverviewWindow(BusStatistics& statistics, base::Clock& clo
     m_table = new QTableView(this);
     m_table->setObjectName("PrehledTV");
     m_table->setModel(m_proxy);
+    m_table->setItemDelegate(new PlainTextDelegate(m_table));
     m_table->setSortingEnabled(true);
     m_table->sortByColumn(OverviewModel::colAddress, Qt::AscendingOrder);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -33,6 +33,19 @@ OverviewModel::OverviewModel(const base::NameTables& tables, QObject* parent)
 {
 }
 
+OverviewModel::Row OverviewModel::makeRow(const SenderRow& r) const
+{
+    Row row;
+    row.row = r;
+    for (int c = 0; c < columnCount_; ++c)
+        row.text[static_cast<std::size_t>(c)] = display(r, c);
+    if (r.fade > 0) {
+        const QPalette pal = QGuiApplication::palette();
+        row.foreground = mix(pal.color(QPalette::Text), pal.color(QPalette::Base), kFadedShare * r.fade);
+    }
+    return row;
+}
+
 void OverviewModel::setSnapshot(const StatisticsSnapshot& s)
 {
     // Rows stay in the order their senders first appeared; the sort proxy orders them.
@@ -41,25 +54,27 @@ void OverviewModel::setSnapshot(const StatisticsSnapshot& s)
     for (std::size_t i = 0; i < s.senders.size(); ++i)
         newRowOf[s.senders[i].address] = static_cast<int>(i);
     const bool keepsRows = std::all_of(m_rows.begin(), m_rows.end(),
-                                       [&newRowOf](const SenderRow& r) { return newRowOf[r.address] >= 0; });
+                                       [&newRowOf](const Row& r) { return newRowOf[r.row.address] >= 0; });
     m_load = s;
     m_load.senders.clear();
     if (!keepsRows) {
         beginResetModel();
-        m_rows = s.senders;
+        m_rows.clear();
+        for (const SenderRow& r : s.senders)
+            m_rows.push_back(makeRow(r));
         endResetModel();
         return;
     }
     const int oldRows = static_cast<int>(m_rows.size());
     std::array<bool, 256> known{};
-    for (SenderRow& r : m_rows) {
-        known[r.address] = true;
-        r = s.senders[static_cast<std::size_t>(newRowOf[r.address])];
+    for (Row& r : m_rows) {
+        known[r.row.address] = true;
+        r = makeRow(s.senders[static_cast<std::size_t>(newRowOf[r.row.address])]);
     }
-    std::vector<SenderRow> joining;
+    std::vector<Row> joining;
     for (const SenderRow& r : s.senders)
         if (!known[r.address])
-            joining.push_back(r);
+            joining.push_back(makeRow(r));
     if (!joining.empty()) {
         beginInsertRows({}, oldRows, oldRows + static_cast<int>(joining.size()) - 1);
         m_rows.insert(m_rows.end(), joining.begin(), joining.end());
@@ -107,7 +122,7 @@ QVariant OverviewModel::headerData(int section, Qt::Orientation orientation, int
     return {};
 }
 
-QVariant OverviewModel::display(const SenderRow& r, int column) const
+QString OverviewModel::display(const SenderRow& r, int column) const
 {
     switch (column) {
     case colAddress: return qs(base::hex2(r.address));
@@ -130,7 +145,7 @@ QVariant OverviewModel::sortKey(const SenderRow& r, int column) const
 {
     switch (column) {
     case colAddress: return int(r.address);
-    case colDevType: return display(r, column);
+    case colDevType: return {}; // by its text, see data()
     case colMessages: return qulonglong(r.messages);
     case colRate: return r.ratePerSecond;
     case colWait: return qulonglong(r.count(bus::kindWait));
@@ -149,25 +164,17 @@ QVariant OverviewModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount_)
         return {};
-    const SenderRow& r = m_rows[static_cast<std::size_t>(index.row())];
+    const Row& row = m_rows[static_cast<std::size_t>(index.row())];
+    const int c = index.column();
     switch (role) {
-    case Qt::DisplayRole: return display(r, index.column());
-    case SortRole: return sortKey(r, index.column());
+    case Qt::DisplayRole: return row.text[static_cast<std::size_t>(c)];
+    case SortRole: return c == colDevType ? QVariant(row.text[colDevType]) : sortKey(row.row, c);
     case Qt::TextAlignmentRole: {
-        const int c = index.column();
         const bool text = c == colAddress || c == colDevType || c == colLastSeen || c == colKinds;
         return QVariant::fromValue(Qt::AlignVCenter | (text ? Qt::AlignLeft : Qt::AlignRight));
     }
-    case Qt::ForegroundRole: {
-        if (r.fade <= 0)
-            return {};
-        const QPalette pal = QGuiApplication::palette();
-        return mix(pal.color(QPalette::Text), pal.color(QPalette::Base), kFadedShare * r.fade);
-    }
-    case Qt::ToolTipRole:
-        if (index.column() == colKinds)
-            return display(r, index.column());
-        return {};
+    case Qt::ForegroundRole: return row.foreground;
+    case Qt::ToolTipRole: return c == colKinds ? QVariant(row.text[colKinds]) : QVariant();
     default: return {};
     }
 }

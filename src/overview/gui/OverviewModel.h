@@ -3,6 +3,10 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QString>
+#include <QVariant>
+
+#include <array>
 
 #include <cstdint>
 #include <vector>
@@ -43,7 +47,7 @@ public:
     // The line figures of the last snapshot (its senders are the rows).
     const StatisticsSnapshot& lineSnapshot() const { return m_load; }
     // The address shown in a row of this model.
-    std::uint8_t addressAt(int row) const { return m_rows.at(static_cast<std::size_t>(row)).address; }
+    std::uint8_t addressAt(int row) const { return m_rows.at(static_cast<std::size_t>(row)).row.address; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -51,11 +55,18 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    QVariant display(const SenderRow& r, int column) const;
+    // A row with its texts made once per snapshot: the view asks for them many times.
+    struct Row {
+        SenderRow row;
+        std::array<QString, columnCount_> text;
+        QVariant foreground;
+    };
+    Row makeRow(const SenderRow& r) const;
+    QString display(const SenderRow& r, int column) const;
     QVariant sortKey(const SenderRow& r, int column) const;
 
     const base::NameTables& m_tables;
-    std::vector<SenderRow> m_rows;
+    std::vector<Row> m_rows;
     StatisticsSnapshot m_load; // without senders
 };
 
