@@ -157,6 +157,8 @@ TEST_F(MainFormTest, MenuCaptions)
         {"MenuItem10", "Hex/Dec translator"},
         {"BytyNaDouble", "Byty na Double"},
         {"SifrovaniItem", "Šifrování"},
+        {"PrehledItem", "Přehled sběrnice"},
+        {"GrafItem", "Graf hodnot"},
     };
     QStringList inMenus;
     for (QAction* m : form.menuBar()->actions())

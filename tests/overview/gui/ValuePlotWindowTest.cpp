@@ -2,6 +2,7 @@
 
 #include "overview/SeriesCsv.h"
 #include "overview/SeriesStore.h"
+#include "overview/gui/PlotReport.h"
 #include "overview/gui/SeriesPlotter.h"
 #include "overview/gui/ValuePlotWindow.h"
 #include "support/ScriptedPrompter.h"
@@ -169,6 +170,41 @@ TEST_F(PlotFixture, GraphsLetGoOfWhatTheStoreDropped)
     EXPECT_EQ(static_cast<std::size_t>(data->size()), s.size());
     EXPECT_EQ(data->constBegin()->key, SeriesPlotter::keyOf(s.timesMs.front()));
     EXPECT_EQ((data->constEnd() - 1)->value, 79);
+}
+
+TEST_F(PlotFixture, ReportDrawsTheRequestedSeriesWithoutAWindow)
+{
+    fill(0, 50);
+    PlotRequest request;
+    request.series = {*parseSeriesSpec("22:Long:01"), *parseSeriesSpec("77:Byte:01"), *parseSeriesSpec("21:Double:01")};
+    request.pngPath = (dir / "r.png").string();
+    request.csvPath = (dir / "r.csv").string();
+    request.width = 800;
+    request.height = 400;
+    const PlotReportResult done = writePlotReport(store, request, tables, "zaznam.lumocap");
+    ASSERT_TRUE(done.ok) << done.error;
+    ASSERT_EQ(done.notes.size(), 3u);
+    EXPECT_EQ(done.notes[0], "Řada 77:Byte:01 v záznamu nemá žádnou hodnotu");
+
+    // The first requested series in the first colour, the third in the third.
+    const QImage image(QString::fromStdString(request.pngPath));
+    EXPECT_EQ(image.size(), QSize(800, 400));
+    EXPECT_GT(pixelsOf(image, SeriesPlotter::colourFor(0)), 300);
+    EXPECT_GT(pixelsOf(image, SeriesPlotter::colourFor(2)), 300);
+    EXPECT_EQ(pixelsOf(image, SeriesPlotter::colourFor(1)), 0);
+    std::ifstream csv(request.csvPath);
+    std::string header;
+    std::getline(csv, header);
+    EXPECT_EQ(header, "čas,řada,hodnota");
+
+    // Nothing to draw, or nowhere to write: a failure with its reason.
+    request.series = {*parseSeriesSpec("77:Byte:01")};
+    EXPECT_FALSE(writePlotReport(store, request, tables).ok);
+    request.series = {*parseSeriesSpec("21:Double:01")};
+    request.pngPath = (dir / "chybí" / "r.png").string();
+    const PlotReportResult failed = writePlotReport(store, request, tables);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_NE(failed.error.find("r.png"), std::string::npos);
 }
 
 } // namespace
