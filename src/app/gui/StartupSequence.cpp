@@ -6,10 +6,13 @@
 #include "app/gui/TesterApplication.h"
 #include "backend/BackendArguments.h"
 #include "base/Clock.h"
+#include "base/FileError.h"
 #include "base/NameTables.h"
 #include "compose/gui/TSelectForm.h"
 #include "firmware/gui/TProgressForm.h"
 #include "link/gui/TLumoKonfigurator2SetForm.h"
+#include "overview/PlotRequest.h"
+#include "overview/gui/PlotReport.h"
 #include "tools/gui/TEncryptForm.h"
 #include "tools/gui/THexDecForm.h"
 
@@ -191,12 +194,39 @@ std::unique_ptr<TMainForm> startWindows(base::Prompter& prompter, base::Clock& c
     return mainForm;
 }
 
+namespace {
+
+// lumo-tester --plot …: a capture's plot into files, without a window, then the end.
+int runPlotExport(int argc, char** argv, const std::vector<std::string>& args)
+{
+    // Drawn offscreen: no display is needed (a platform chosen by the user stays).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
+    QApplication app(argc, argv);
+    base::SystemClock clock;
+    base::NameTables tables;
+    try {
+        tables = base::LoadNameTables(nameTableSearchDirs(args));
+    } catch (const base::FileError& e) {
+        std::cerr << "lumo-tester --plot: " << e.what() << '\n';
+    }
+    return overview::runPlotCommand(args, tables, clock, std::cout, std::cerr);
+}
+
+} // namespace
+
 int runTester(int argc, char** argv)
 {
-    // Answered before any window system is needed, so that they work on a bare terminal.
-    if (const auto answer = terminalAnswer(std::vector<std::string>(argv + std::min(argc, 1), argv + argc))) {
-        std::cout << *answer;
-        return 0;
+    {
+        const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+        // Answered before any window system is needed, so that they work on a bare terminal.
+        if (const auto answer = terminalAnswer(args)) {
+            std::cout << *answer;
+            return 0;
+        }
+        if (overview::wantsPlot(args))
+            return runPlotExport(argc, argv, args);
     }
     QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(kDesktopId));

@@ -1,11 +1,15 @@
 #include "overview/gui/PlotReport.h"
 
 #include "base/FileError.h"
+#include "overview/CaptureSeries.h"
 #include "overview/SeriesCsv.h"
 #include "overview/SeriesStore.h"
 #include "overview/gui/SeriesPlotter.h"
 
 #include <qcustomplot.h>
+
+#include <filesystem>
+#include <ostream>
 
 namespace lumo::overview {
 
@@ -21,7 +25,7 @@ PlotReportResult writePlotReport(const SeriesStore& store, const PlotRequest& re
         const SeriesKey& key = request.series[i];
         const Series* s = store.find(key);
         if (!s || s->values.empty()) {
-            result.notes.push_back("Řada " + formatSeriesSpec(key) + " v záznamu nemá žádnou hodnotu");
+            result.warnings.push_back("Řada " + formatSeriesSpec(key) + " v záznamu nemá žádnou hodnotu");
             continue;
         }
         plotter.show(key, SeriesPlotter::colourFor(i));
@@ -40,7 +44,7 @@ PlotReportResult writePlotReport(const SeriesStore& store, const PlotRequest& re
         result.error = "Graf nelze uložit do souboru " + request.pngPath;
         return result;
     }
-    result.notes.push_back("Graf uložen do " + request.pngPath);
+    result.written.push_back("Graf uložen do " + request.pngPath);
     if (!request.csvPath.empty()) {
         try {
             saveSeriesCsv(request.csvPath, store, request.series);
@@ -48,10 +52,51 @@ PlotReportResult writePlotReport(const SeriesStore& store, const PlotRequest& re
             result.error = e.what();
             return result;
         }
-        result.notes.push_back("Hodnoty uloženy do " + request.csvPath);
+        result.written.push_back("Hodnoty uloženy do " + request.csvPath);
     }
     result.ok = true;
     return result;
+}
+
+int runPlotCommand(const std::vector<std::string>& args, const base::NameTables& tables, base::Clock& clock,
+                   std::ostream& out, std::ostream& err)
+{
+    constexpr const char* who = "lumo-tester --plot: ";
+    std::string error;
+    const auto request = parsePlotRequest(args, error);
+    if (!request) {
+        err << who << error << '\n';
+        return 2;
+    }
+    SeriesStore store(tables);
+    CaptureSeriesLoad load;
+    try {
+        load = loadCaptureSeries(request->capturePath, store, clock);
+    } catch (const base::FileError& e) {
+        err << who << e.what() << '\n';
+        return 1;
+    }
+    if (!load.isCapture) {
+        err << who << "Soubor " << request->capturePath << " není záznam provozu.\n";
+        return 1;
+    }
+    if (const std::string said = describeCaptureLoad(load); !said.empty())
+        err << who << said << '\n';
+
+    std::string title = std::filesystem::path(request->capturePath).filename().string();
+    if (load.messages > 0)
+        title += "   " + formatWallTime(load.firstLocalMs).substr(0, 19) + " – " +
+                 formatWallTime(load.lastLocalMs).substr(11, 8);
+    const PlotReportResult done = writePlotReport(store, *request, tables, title);
+    for (const std::string& warning : done.warnings)
+        err << who << warning << '\n';
+    for (const std::string& file : done.written)
+        out << file << '\n';
+    if (!done.ok) {
+        err << who << done.error << '\n';
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace lumo::overview

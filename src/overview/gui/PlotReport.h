@@ -1,10 +1,12 @@
 #pragma once
 #include "overview/PlotRequest.h"
 
+#include <iosfwd>
 #include <string>
 #include <vector>
 
 namespace lumo::base {
+class Clock;
 struct NameTables;
 } // namespace lumo::base
 
@@ -12,12 +14,12 @@ namespace lumo::overview {
 
 class SeriesStore;
 
-// What a plot report did: the Czech lines to tell (series without points, files
-// written), and whether it failed.
+// What a plot report did, in Czech lines to tell.
 struct PlotReportResult {
     bool ok = false;
-    std::vector<std::string> notes;
-    std::string error;
+    std::vector<std::string> warnings; // series without a point
+    std::vector<std::string> written;  // files written
+    std::string error;                 // why it failed
 };
 
 // Draws the requested series of a store as the plot window does (the first series in
@@ -27,5 +29,13 @@ struct PlotReportResult {
 // file cannot be written.
 PlotReportResult writePlotReport(const SeriesStore& store, const PlotRequest& request, const base::NameTables& tables,
                                  const std::string& title = {});
+
+// lumo-tester --plot FILE --series SPEC… --png OUT [--csv OUT] [--size WxH]: reads the
+// capture's value series (times in the clock's zone), writes the picture (and the CSV),
+// says what it wrote on out and what went wrong on err. Needs a QApplication; shows no
+// window. Returns the exit status: 0 written, 1 the capture or a file failed, 2 the
+// arguments are wrong.
+int runPlotCommand(const std::vector<std::string>& args, const base::NameTables& tables, base::Clock& clock,
+                   std::ostream& out, std::ostream& err);
 
 } // namespace lumo::overview

@@ -183,8 +183,8 @@ TEST_F(PlotFixture, ReportDrawsTheRequestedSeriesWithoutAWindow)
     request.height = 400;
     const PlotReportResult done = writePlotReport(store, request, tables, "zaznam.lumocap");
     ASSERT_TRUE(done.ok) << done.error;
-    ASSERT_EQ(done.notes.size(), 3u);
-    EXPECT_EQ(done.notes[0], "Řada 77:Byte:01 v záznamu nemá žádnou hodnotu");
+    EXPECT_EQ(done.warnings, std::vector<std::string>{"Řada 77:Byte:01 v záznamu nemá žádnou hodnotu"});
+    EXPECT_EQ(done.written.size(), 2u);
 
     // The first requested series in the first colour, the third in the third.
     const QImage image(QString::fromStdString(request.pngPath));
