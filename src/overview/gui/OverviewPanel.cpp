@@ -42,7 +42,7 @@ void OverviewPanel::PrehledClick()
 void OverviewPanel::GrafClick()
 {
     if (!m_plotWindow)
-        m_plotWindow = new ValuePlotWindow(m_series, m_tables, m_prompter, m_w.owner);
+        m_plotWindow = new ValuePlotWindow(m_series, m_tables, m_prompter, m_clock, m_w.owner);
     m_plotWindow->show();
     m_plotWindow->raise();
     m_plotWindow->activateWindow();

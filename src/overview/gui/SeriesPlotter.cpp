@@ -33,9 +33,12 @@ SeriesPlotter::SeriesPlotter(QCustomPlot* plot, const SeriesStore& store, const 
     // Many thousand points: plain lines draw fastest; antialiasing stays for the axes.
     m_plot->setNotAntialiasedElements(QCP::aePlottables);
     m_plot->setPlottingHint(QCP::phFastPolylines, true);
-    QObject::connect(m_plot->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), m_plot,
-                     [this](const QCPRange&) { updateTimeFormat(); });
+    m_rangeWatch = QObject::connect(m_plot->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), m_plot,
+                                    [this](const QCPRange&) { updateTimeFormat(); });
 }
+
+// The plot may outlive the plotter (the window swaps plotters when it shows a capture).
+SeriesPlotter::~SeriesPlotter() { QObject::disconnect(m_rangeWatch); }
 
 QColor SeriesPlotter::colourFor(std::size_t i)
 {

@@ -2,6 +2,7 @@
 #include "overview/SeriesKey.h"
 
 #include <QColor>
+#include <QMetaObject>
 #include <QPoint>
 
 #include <cstdint>
@@ -28,6 +29,9 @@ class SeriesStore;
 class SeriesPlotter {
 public:
     SeriesPlotter(QCustomPlot* plot, const SeriesStore& store, const base::NameTables& tables);
+    ~SeriesPlotter();
+    SeriesPlotter(const SeriesPlotter&) = delete;
+    SeriesPlotter& operator=(const SeriesPlotter&) = delete;
 
     // The colour of the i-th series of a palette that stays apart on white.
     static QColor colourFor(std::size_t i);
@@ -72,6 +76,7 @@ private:
     const SeriesStore& m_store;
     const base::NameTables& m_tables;
     std::vector<Shown> m_shown;
+    QMetaObject::Connection m_rangeWatch; // the time format follows the time axis
 };
 
 } // namespace lumo::overview

@@ -2,6 +2,7 @@
 
 #include "base/FileError.h"
 #include "base/Prompter.h"
+#include "overview/CaptureSeries.h"
 #include "overview/SeriesCsv.h"
 #include "overview/SeriesStore.h"
 #include "overview/gui/SeriesPlotter.h"
@@ -18,6 +19,8 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+#include <filesystem>
 
 namespace lumo::overview {
 
@@ -44,8 +47,9 @@ SeriesKey keyOfItem(const QListWidgetItem* item)
 } // namespace
 
 ValuePlotWindow::ValuePlotWindow(const SeriesStore& store, const base::NameTables& tables, base::Prompter& prompter,
-                                 QWidget* parent)
-    : QWidget(parent, Qt::Window), m_store(store), m_tables(tables), m_prompter(prompter)
+                                 base::Clock& clock, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_live(store), m_source(&store), m_tables(tables), m_prompter(prompter),
+      m_clock(clock)
 {
     setObjectName("GrafForm");
     setWindowTitle("Graf hodnot");
@@ -69,8 +73,18 @@ ValuePlotWindow::ValuePlotWindow(const SeriesStore& store, const base::NameTable
     m_saveCsv = new QPushButton("Uložit CSV…", this);
     m_saveCsv->setObjectName("UlozitCsvButton");
     m_saveCsv->setToolTip("Všechny body zobrazených řad");
-    for (QPushButton* b : {m_fit, m_savePng, m_saveCsv})
+    m_open = new QPushButton("Otevřít záznam…", this);
+    m_open->setObjectName("OtevritZaznamButton");
+    m_open->setToolTip("Řady ze souboru se záznamem provozu místo živých");
+    m_liveButton = new QPushButton("Živě", this);
+    m_liveButton->setObjectName("ZiveButton");
+    m_liveButton->setToolTip("Zpět na živé řady");
+    m_liveButton->setEnabled(false);
+    for (QPushButton* b : {m_fit, m_savePng, m_saveCsv, m_open, m_liveButton})
         b->setAutoDefault(false);
+    buttons->addWidget(m_open);
+    buttons->addWidget(m_liveButton);
+    buttons->addSpacing(12);
     buttons->addWidget(m_fit);
     buttons->addWidget(m_follow);
     buttons->addStretch(1);
@@ -105,7 +119,7 @@ ValuePlotWindow::ValuePlotWindow(const SeriesStore& store, const base::NameTable
     m_hover->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_hover);
 
-    m_plotter = std::make_unique<SeriesPlotter>(m_plot, m_store, m_tables);
+    m_plotter = std::make_unique<SeriesPlotter>(m_plot, *m_source, m_tables);
     m_emptyHint = new QCPItemText(m_plot);
     m_emptyHint->position->setType(QCPItemPosition::ptAxisRectRatio);
     m_emptyHint->position->setCoords(0.5, 0.5);
@@ -126,6 +140,8 @@ ValuePlotWindow::ValuePlotWindow(const SeriesStore& store, const base::NameTable
     });
     connect(m_savePng, &QPushButton::clicked, this, [this] { savePngClick(); });
     connect(m_saveCsv, &QPushButton::clicked, this, [this] { saveCsvClick(); });
+    connect(m_open, &QPushButton::clicked, this, [this] { openCaptureClick(); });
+    connect(m_liveButton, &QPushButton::clicked, this, [this] { liveClick(); });
     connect(m_plot, &QCustomPlot::mouseWheel, this, [this](QWheelEvent* e) {
         m_plot->axisRect()->setRangeZoom(e->modifiers() & Qt::ControlModifier ? Qt::Vertical : Qt::Horizontal);
         if (!(e->modifiers() & Qt::ControlModifier))
@@ -144,10 +160,10 @@ ValuePlotWindow::~ValuePlotWindow() = default;
 
 void ValuePlotWindow::refresh()
 {
-    if (m_store.revision() == m_seenRevision)
+    if (m_source->revision() == m_seenRevision)
         return;
-    m_seenRevision = m_store.revision();
-    const auto& all = m_store.series();
+    m_seenRevision = m_source->revision();
+    const auto& all = m_source->series();
     // The store only grows until it is cleared; the list mirrors it in the same order.
     if (static_cast<std::size_t>(m_list->count()) > all.size()) {
         for (const SeriesKey& key : m_plotter->shownKeys())
@@ -217,7 +233,7 @@ void ValuePlotWindow::hoverAt(const QPoint& pixel)
         QToolTip::hideText();
         return;
     }
-    const Series* s = m_store.find(hit->key);
+    const Series* s = m_source->find(hit->key);
     const std::string text = formatSeriesSpec(hit->key) + "   " + formatWallTime(hit->timeMs) + "   " +
                              formatSeriesValue(hit->value, s ? s->form : bus::ValueForm::Single);
     m_hover->setText(QString::fromStdString(text));
@@ -251,10 +267,70 @@ void ValuePlotWindow::saveCsvClick()
     if (!path)
         return;
     try {
-        saveSeriesCsv(*path, m_store, m_plotter->shownKeys());
+        saveSeriesCsv(*path, *m_source, m_plotter->shownKeys());
     } catch (const base::FileError& e) {
         m_prompter.message(base::PromptKind::Error, e.what(), base::PromptButtons::Ok);
     }
+}
+
+void ValuePlotWindow::setSource(const SeriesStore* store)
+{
+    for (const SeriesKey& key : m_plotter->shownKeys())
+        m_plotter->hide(key);
+    m_list->clear();
+    m_source = store;
+    m_plotter = std::make_unique<SeriesPlotter>(m_plot, *m_source, m_tables);
+    m_seenRevision = ~std::uint64_t{0};
+    m_fitPending = true;
+    m_follow->setChecked(!showsCapture());
+    m_follow->setEnabled(!showsCapture());
+    m_liveButton->setEnabled(showsCapture());
+    m_emptyHint->setVisible(true);
+    m_hover->setText(" ");
+    refresh();
+    m_plot->replot();
+}
+
+bool ValuePlotWindow::openCapture(const std::string& path)
+{
+    auto store = std::make_unique<SeriesStore>(m_tables);
+    CaptureSeriesLoad load;
+    try {
+        load = loadCaptureSeries(path, *store, m_clock);
+    } catch (const base::FileError& e) {
+        m_prompter.message(base::PromptKind::Error, e.what(), base::PromptButtons::Ok);
+        return false;
+    }
+    const std::string said = describeCaptureLoad(load);
+    if (!load.isCapture) {
+        m_prompter.message(base::PromptKind::Error,
+                           "Soubor " + path + " není záznam provozu." + (said.empty() ? "" : "\n" + said),
+                           base::PromptButtons::Ok);
+        return false;
+    }
+    if (!said.empty())
+        m_prompter.message(base::PromptKind::Warning, said, base::PromptButtons::Ok);
+    m_capture = std::move(store);
+    setSource(m_capture.get());
+    setWindowTitle(QString::fromUtf8("Graf hodnot – záznam ") +
+                   QString::fromStdString(std::filesystem::path(path).filename().string()));
+    return true;
+}
+
+void ValuePlotWindow::openCaptureClick()
+{
+    base::FileDialogSpec request;
+    request.title = "Otevřít záznam";
+    request.filter = "Záznamy provozu|*.lumocap|Všechny soubory|*";
+    if (const auto path = m_prompter.openFile(request))
+        openCapture(*path);
+}
+
+void ValuePlotWindow::liveClick()
+{
+    setSource(&m_live);
+    m_capture.reset();
+    setWindowTitle("Graf hodnot");
 }
 
 void ValuePlotWindow::showEvent(QShowEvent* event)

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class QCheckBox;
 class QCustomPlot;
@@ -14,6 +15,7 @@ class QPushButton;
 class QTimer;
 
 namespace lumo::base {
+class Clock;
 class Prompter;
 struct NameTables;
 } // namespace lumo::base
@@ -24,18 +26,20 @@ class SeriesPlotter;
 class SeriesStore;
 struct SeriesKey;
 
-// "Graf hodnot": the value series of the traffic over time. The list on the left offers
-// every series seen so far (tick to show); the plot zooms with the wheel (Ctrl: values),
-// pans by dragging, shows the nearest value under the mouse, and follows the newest
-// points while "Sledovat" is ticked. The plot can be saved as PNG, the shown series as
-// CSV. It takes new points at most four times a second, and only while it is shown.
+// "Graf hodnot": the value series of the traffic over time, live or from a capture
+// ("Otevřít záznam…"; "Živě" goes back). The list on the left offers every series seen
+// so far (tick to show); the plot zooms with the wheel (Ctrl: values), pans by dragging,
+// shows the nearest value under the mouse, and follows the newest points while
+// "Sledovat" is ticked. The plot can be saved as PNG, the shown series as CSV. It takes
+// new points at most four times a second, and only while it is shown.
 class ValuePlotWindow : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kRefreshMs = 250;
 
+    // store: the live series; clock: the time zone a capture's times are shown in.
     ValuePlotWindow(const SeriesStore& store, const base::NameTables& tables, base::Prompter& prompter,
-                    QWidget* parent = nullptr);
+                    base::Clock& clock, QWidget* parent = nullptr);
     ~ValuePlotWindow() override;
 
     // New series into the list, new points into the shown graphs, then a redraw when
@@ -48,6 +52,13 @@ public:
     // cannot be written is said in an error box.
     void savePngClick();
     void saveCsvClick();
+    // "Otevřít záznam…": the series of a capture chosen in the open dialog, in place of
+    // the live ones; problems of the file are said in a box. "Živě": the live ones again.
+    void openCaptureClick();
+    void liveClick();
+    // Shows the series of a capture file; false (and a box) when it cannot be read.
+    bool openCapture(const std::string& path);
+    bool showsCapture() const { return m_source != &m_live; }
 
     QCustomPlot* plot() const { return m_plot; }
     SeriesPlotter& plotter() { return *m_plotter; }
@@ -63,10 +74,14 @@ protected:
 
 private:
     void itemChanged(QListWidgetItem* item);
+    void setSource(const SeriesStore* store);
 
-    const SeriesStore& m_store;
+    const SeriesStore& m_live;
+    const SeriesStore* m_source;           // m_live or the capture's
+    std::unique_ptr<SeriesStore> m_capture; // the opened capture's series
     const base::NameTables& m_tables;
     base::Prompter& m_prompter;
+    base::Clock& m_clock;
     QListWidget* m_list = nullptr;
     QCustomPlot* m_plot = nullptr;
     QCPItemText* m_emptyHint = nullptr; // shown while no series is ticked
@@ -75,6 +90,8 @@ private:
     QPushButton* m_fit = nullptr;
     QPushButton* m_savePng = nullptr;
     QPushButton* m_saveCsv = nullptr;
+    QPushButton* m_open = nullptr;
+    QPushButton* m_liveButton = nullptr;
     QTimer* m_timer = nullptr;
     std::unique_ptr<SeriesPlotter> m_plotter;
     std::uint64_t m_seenRevision = ~std::uint64_t{0};

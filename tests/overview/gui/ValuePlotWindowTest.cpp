@@ -1,5 +1,7 @@
 #include "../OverviewFixtures.h"
 
+#include "base/Clock.h"
+#include "bus/CaptureFile.h"
 #include "overview/SeriesCsv.h"
 #include "overview/SeriesStore.h"
 #include "overview/gui/PlotReport.h"
@@ -38,6 +40,7 @@ struct PlotFixture : ::testing::Test {
     base::NameTables tables = fixtures::sampleTables();
     SeriesStore store{tables};
     lumo::test::ScriptedPrompter prompter;
+    base::VirtualClock clock; // its zone is UTC: a capture's times stay as recorded
     fs::path dir = fs::temp_directory_path() / ("lumo_plot_" + std::to_string(::getpid()));
 
     void SetUp() override { fs::create_directories(dir); }
@@ -70,7 +73,7 @@ int pixelsOf(const QImage& image, const QColor& colour)
 TEST_F(PlotFixture, ShowsChosenSeriesLiveAndSavesThemAsPngAndCsv)
 {
     fill(0, 100);
-    ValuePlotWindow window(store, tables, prompter);
+    ValuePlotWindow window(store, tables, prompter, clock);
     window.resize(900, 500);
     window.show();
     QListWidget* list = window.seriesList();
@@ -160,7 +163,7 @@ TEST_F(PlotFixture, GraphsLetGoOfWhatTheStoreDropped)
     };
     for (int i = 0; i < 40; ++i)
         put(i);
-    ValuePlotWindow window(small, tables, prompter);
+    ValuePlotWindow window(small, tables, prompter, clock);
     ASSERT_TRUE(window.showSeries(*parseSeriesSpec("21:Byte:01")));
     for (int i = 40; i < 80; ++i)
         put(i);
@@ -170,6 +173,54 @@ TEST_F(PlotFixture, GraphsLetGoOfWhatTheStoreDropped)
     EXPECT_EQ(static_cast<std::size_t>(data->size()), s.size());
     EXPECT_EQ(data->constBegin()->key, SeriesPlotter::keyOf(s.timesMs.front()));
     EXPECT_EQ((data->constEnd() - 1)->value, 79);
+}
+
+TEST_F(PlotFixture, ShowsACapturesSeriesAndGoesBackToLiveOnes)
+{
+    fill(0, 5);
+    std::string text;
+    bus::appendCaptureHeader(text, kT0 * 1000);
+    for (int i = 0; i < 30; ++i) {
+        const Bytes m = message(bus::kindByte, 0x30, {1, static_cast<std::uint8_t>(i % 2)});
+        bus::appendCaptureMessage(text, (kT0 + i * 1000) * 1000, m.data(), m.size(), -1);
+    }
+    text += "rozbitý řádek\n";
+    std::ofstream(dir / "z.lumocap") << text;
+    std::ofstream(dir / "jiny.txt") << "nic\n";
+
+    ValuePlotWindow window(store, tables, prompter, clock);
+    window.show();
+    ASSERT_EQ(window.seriesList()->count(), 3);
+
+    prompter.files.push_back((dir / "z.lumocap").string());
+    window.findChild<QPushButton*>("OtevritZaznamButton")->click();
+    EXPECT_TRUE(window.showsCapture());
+    ASSERT_EQ(window.seriesList()->count(), 1);
+    EXPECT_EQ(window.seriesList()->item(0)->text(), "30:Byte:01");
+    EXPECT_TRUE(window.windowTitle().endsWith("z.lumocap"));
+    EXPECT_FALSE(window.findChild<QCheckBox*>("SledovatCheckBox")->isChecked());
+    ASSERT_EQ(prompter.messages().size(), 1u); // the broken line is said
+    EXPECT_NE(prompter.messages()[0].find("řádek 32"), std::string::npos) << prompter.messages()[0];
+    ASSERT_TRUE(window.showSeries(*parseSeriesSpec("30:Byte:01")));
+    EXPECT_EQ(window.plot()->graph(0)->data()->size(), 30);
+    EXPECT_EQ(window.plot()->graph(0)->data()->constBegin()->key, SeriesPlotter::keyOf(kT0));
+
+    // Live points arriving meanwhile do not mix in; "Živě" shows the live series again.
+    fill(5, 10);
+    window.refresh();
+    EXPECT_EQ(window.seriesList()->count(), 1);
+    window.findChild<QPushButton*>("ZiveButton")->click();
+    EXPECT_FALSE(window.showsCapture());
+    EXPECT_EQ(window.seriesList()->count(), 3);
+    EXPECT_EQ(window.plot()->graphCount(), 0);
+
+    // A file that is no capture changes nothing but is said.
+    prompter.clear();
+    prompter.files.push_back((dir / "jiny.txt").string());
+    window.findChild<QPushButton*>("OtevritZaznamButton")->click();
+    EXPECT_FALSE(window.showsCapture());
+    ASSERT_EQ(prompter.messages().size(), 1u);
+    EXPECT_NE(prompter.messages()[0].find("není záznam provozu"), std::string::npos);
 }
 
 TEST_F(PlotFixture, ReportDrawsTheRequestedSeriesWithoutAWindow)
