@@ -41,6 +41,12 @@ public:
             if (l)
                 l->ScrollToEnd();
     }
+    void linkClosed(std::string_view text) override
+    {
+        for (link::ReceiveLog* l : m_logs)
+            if (l)
+                l->linkClosed(text);
+    }
 
 private:
     std::vector<link::ReceiveLog*> m_logs;

@@ -292,3 +292,32 @@ TEST(BusStatistics, ResetStartsCountingAgain)
 }
 
 } // namespace
+
+namespace {
+
+// Everything the receive loop says reaches every log behind the fan-out, in order.
+TEST(ReceiveFanOut, PassesEveryCallOnToEachLog)
+{
+    struct Recording final : lumo::link::ReceiveLog {
+        std::vector<std::string> calls;
+        void LogBusMessage(const std::uint8_t*, std::size_t count, std::int32_t hwDelta) override
+        {
+            calls.push_back("msg " + std::to_string(count) + " " + std::to_string(hwDelta));
+        }
+        void AppendLogLine(std::string_view text) override { calls.push_back("line " + std::string(text)); }
+        void ScrollToEnd() override { calls.push_back("scroll"); }
+        void linkClosed(std::string_view text) override { calls.push_back("closed " + std::string(text)); }
+    };
+    Recording first, second;
+    lumo::overview::ReceiveFanOut fanOut{&first, nullptr, &second};
+    const Bytes m = message(lumo::bus::kindByte, 0x21, {1, 1});
+    fanOut.LogBusMessage(m.data(), m.size(), 18);
+    fanOut.AppendLogLine("Reset");
+    fanOut.ScrollToEnd();
+    fanOut.linkClosed("Chyba FTDI");
+    const std::vector<std::string> expected = {"msg 8 18", "line Reset", "scroll", "closed Chyba FTDI"};
+    EXPECT_EQ(first.calls, expected);
+    EXPECT_EQ(second.calls, expected);
+}
+
+} // namespace
