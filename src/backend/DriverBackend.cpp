@@ -30,7 +30,14 @@ DriverBackend SelectDriverBackend(const BackendOptions& options, base::Clock& cl
 
     auto composite = std::make_unique<CompositeDriver>();
     std::string what;
-#ifndef _WIN32
+#ifdef _WIN32
+    // Windows has no listing of USB serial ports to read: the configurator comes through
+    // the library, and COM ports only when named by --port.
+    if (!options.ports.empty()) {
+        composite->add(std::make_unique<TtyDriver>("", PortsFromOptions(options.ports, ""), options.devRoot));
+        what = "tty";
+    }
+#else
     composite->add(std::make_unique<TtyDriver>(options.sysfsRoot, PortsFromOptions(options.ports, options.sysfsRoot),
                                                options.devRoot));
     what = "tty";

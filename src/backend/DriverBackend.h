@@ -24,7 +24,7 @@ struct BackendOptions {
 
 struct DriverBackend {
     std::unique_ptr<link::FtDriver> driver;
-    // "simulated", "tty", "tty+d2xx" (or "d2xx" on Windows).
+    // "simulated", "tty", "tty+d2xx"; on Windows "d2xx", "tty+d2xx", "tty" or "none".
     std::string name;
     // One line for the user when the vendor library could not be loaded (empty when it
     // was, or when it was not tried). Give it once.
@@ -35,8 +35,9 @@ struct DriverBackend {
 };
 
 // --simulate: the simulated driver with one "Lumo configurator v2", its virtual bus
-// devices live on the clock. Otherwise: the kernel tty devices plus the --port paths,
-// and the vendor library when it loads. The clock must outlive the backend.
+// devices live on the clock. Otherwise: the kernel tty devices plus the --port paths
+// (on Windows the --port COM ports only), and the vendor library when it loads. The
+// clock must outlive the backend.
 DriverBackend SelectDriverBackend(const BackendOptions& options, base::Clock& clock);
 
 } // namespace lumo::backend

@@ -82,8 +82,11 @@ struct D2xxDriver::Functions {
 
 std::vector<std::string> DefaultD2xxLibraryNames()
 {
-#ifdef _WIN32
-    return {"ftd2xx.dll", "ftd2xx64.dll"};
+#if defined(_WIN64)
+    // A library of the wrong width fails to load, and the next name is tried.
+    return {"ftd2xx64.dll", "ftd2xx.dll"};
+#elif defined(_WIN32)
+    return {"ftd2xx.dll"};
 #else
     return {"libftd2xx.so"};
 #endif

@@ -7,8 +7,8 @@
 
 namespace lumo::link {
 
-// The library names tried in order: ftd2xx.dll, ftd2xx64.dll on Windows; libftd2xx.so
-// elsewhere.
+// The library names tried in order: ftd2xx64.dll, ftd2xx.dll on 64-bit Windows (the
+// second only on 32-bit); libftd2xx.so elsewhere.
 std::vector<std::string> DefaultD2xxLibraryNames();
 
 // The vendor's USB driver library, loaded at run time with the program's own

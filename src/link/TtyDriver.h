@@ -29,9 +29,12 @@ std::vector<TtyPort> EnumerateTtyPorts(const std::string& sysfsRoot, const std::
 std::vector<TtyPort> PortsFromOptions(const std::vector<std::string>& options,
                                       const std::string& sysfsRoot = "/sys");
 
-// The real hardware path on Linux: kernel tty devices, raw 8N1, poll() for the read
-// time-out, FIONREAD/TIOCOUTQ for the queues, tcflush for purge. errno maps to statuses:
-// ENOENT/ENXIO -> 2, EACCES/EBUSY -> 3, EIO/ENODEV/hang-up -> 4, unknown handle -> 1.
+// Serial ports by path. On Linux the real hardware path: kernel tty devices, raw 8N1,
+// poll() for the read time-out, FIONREAD/TIOCOUTQ for the queues, tcflush for purge;
+// errno maps to statuses: ENOENT/ENXIO -> 2, EACCES/EBUSY -> 3, EIO/ENODEV/hang-up -> 4.
+// On Windows the paths are COM ports ("COM3", "\\.\COM12"), opened exclusively through
+// the Win32 serial API; not found -> 2, in use or refused -> 3, failed transfer -> 4.
+// An unknown handle is 1 on both.
 class TtyDriver final : public FtDriver {
 public:
     // sysfsRoot empty: no enumeration, only the extra ports.
@@ -65,12 +68,19 @@ public:
 
 private:
     struct Open {
+#ifdef _WIN32
+        void* file = nullptr; // the port's HANDLE
+#else
         int fd = -1;
+#endif
         TtyPort port;
         std::uint32_t readTimeoutMs = 0;
         std::uint32_t writeTimeoutMs = 0;
     };
     Open* find(FtHandle handle);
+    // The platform's half: open.port is set; opens and sets up the port in raw mode.
+    FtStatus openPort(Open& open);
+    FtStatus closePort(Open& open);
     FtStatus refreshPorts();
 
     std::string m_sysfsRoot;
