@@ -4,6 +4,10 @@
 #include <ctime>
 #include <thread>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace lumo::base {
 
 namespace {
@@ -27,6 +31,30 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b)
     if ((a % b != 0) && ((a < 0) != (b < 0)))
         --q;
     return q;
+}
+// The zone offset (local minus UTC, ms) in force at the instant utcMs.
+std::int64_t localOffsetMs(std::int64_t utcMs)
+{
+#ifdef _WIN32
+    // The system's own zone rules: the C runtime's localtime would read a TZ variable
+    // in its own format and take a Linux-style zone name for UTC.
+    constexpr std::int64_t kFileTimeEpochMs = 11'644'473'600'000; // 1601-01-01 to 1970-01-01
+    const auto fileTime = static_cast<std::uint64_t>(utcMs + kFileTimeEpochMs) * 10'000;
+    FILETIME utcFt{static_cast<DWORD>(fileTime), static_cast<DWORD>(fileTime >> 32)};
+    SYSTEMTIME utcSt{}, localSt{};
+    FILETIME localFt{};
+    if (!::FileTimeToSystemTime(&utcFt, &utcSt) || !::SystemTimeToTzSpecificLocalTime(nullptr, &utcSt, &localSt) ||
+        !::SystemTimeToFileTime(&localSt, &localFt))
+        return 0;
+    const auto local = (static_cast<std::uint64_t>(localFt.dwHighDateTime) << 32) | localFt.dwLowDateTime;
+    // Both sides lose the sub-millisecond part alike.
+    return static_cast<std::int64_t>(local / 10'000) - static_cast<std::int64_t>(fileTime / 10'000);
+#else
+    const std::time_t secs = static_cast<std::time_t>(floorDiv(utcMs, 1000));
+    std::tm local{};
+    localtime_r(&secs, &local);
+    return static_cast<std::int64_t>(local.tm_gmtoff) * 1000;
+#endif
 }
 } // namespace
 
@@ -82,10 +110,7 @@ std::int64_t SystemClock::utcTimeUs()
 
 std::int64_t SystemClock::localMsFromUtcMs(std::int64_t utcMs)
 {
-    const std::time_t secs = static_cast<std::time_t>(floorDiv(utcMs, 1000));
-    std::tm local{};
-    localtime_r(&secs, &local);
-    return utcMs + static_cast<std::int64_t>(local.tm_gmtoff) * 1000;
+    return utcMs + localOffsetMs(utcMs);
 }
 
 std::int64_t VirtualClock::tickMs()

@@ -2,11 +2,16 @@
 
 #include "base/FileError.h"
 #include "base/HexText.h"
+#include "base/Utf8Path.h"
 
 #include "InstallPaths.h"
 
 #include <cstdlib>
 #include <fstream>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace lumo::base {
 
@@ -30,7 +35,7 @@ std::vector<NameLine> readNameFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        throw FileError("Soubor " + path.string() + " nelze otevřít");
+        throw FileError("Soubor " + utf8FromPath(path) + " nelze otevřít");
     std::vector<NameLine> out;
     std::string line;
     while (std::getline(in, line)) {
@@ -40,7 +45,7 @@ std::vector<NameLine> readNameFile(const std::filesystem::path& path)
             out.push_back(std::move(*parsed));
     }
     if (in.bad())
-        throw FileError("Chyba při čtení souboru " + path.string());
+        throw FileError("Chyba při čtení souboru " + utf8FromPath(path));
     return out;
 }
 
@@ -88,9 +93,26 @@ NameTables LoadNameTables(const std::vector<std::filesystem::path>& searchDirs)
 
 std::filesystem::path programFolder()
 {
+#ifdef _WIN32
+    // Long paths need more than MAX_PATH; the call cuts the name when the buffer is short.
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+        if (n == 0)
+            return {};
+        if (n < name.size()) {
+            name.resize(n);
+            return std::filesystem::path(name).parent_path();
+        }
+        if (name.size() >= 32768)
+            return {};
+        name.resize(name.size() * 2);
+    }
+#else
     std::error_code ec;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::filesystem::path() : self.parent_path();
+#endif
 }
 
 std::filesystem::path userNameTableDir(const char* xdgDataHome, const char* home)

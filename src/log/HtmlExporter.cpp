@@ -1,6 +1,7 @@
 #include "log/HtmlExporter.h"
 
 #include "base/FileError.h"
+#include "base/Utf8Path.h"
 #include "log/LogDocument.h"
 
 #include <algorithm>
@@ -225,7 +226,7 @@ void HtmlExporter::saveToFile(const LogDocument& doc, const std::string& path)
     HtmlOffsets o;
     const std::string header = descriptionHeader(count.n, o);
 
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = base::openFile(base::pathFromUtf8(path), "wb");
     if (!f)
         throw base::FileError(path + ": " + std::strerror(errno));
     FileOut out(f);
