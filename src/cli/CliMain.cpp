@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "cli/Console.h"
 
 #include "base/Version.h"
 
@@ -6,6 +7,7 @@
 
 int main(int argc, char** argv)
 {
+    lumo::cli::prepareConsole();
     lumo::cli::CliContext ctx;
     CLI::App app{"lumo-cli: headless companion of Lumo Tester (bus log, configurator link)", "lumo-cli"};
     app.set_version_flag("--version", std::string("lumo-cli ") + lumo::base::FileVersionText());

@@ -2,8 +2,7 @@
 
 #include "base/FileError.h"
 #include "cli/Commands.h"
-
-#include <unistd.h>
+#include "cli/Console.h"
 
 #include <algorithm>
 #include <csignal>
@@ -137,7 +136,7 @@ ReceiveSession::ReceiveSession(const CliContext& ctx, const Options& o, const st
     m_writer = std::make_unique<log::LogWriter>(m_logClock, m_tables);
     m_writer->renderer().setShowTimes(o.times);
     m_writer->renderer().setShowAccepts(o.accept);
-    const bool colours = !o.noColor && isatty(STDOUT_FILENO) == 1;
+    const bool colours = !o.noColor && stdoutIsColourTerminal();
     m_terminal = std::make_unique<log::TerminalLogSink>(std::cout, colours);
     m_sink = std::make_unique<CountingSink>(*m_terminal, o.count);
     m_writer->setLogSink(m_sink.get());

@@ -1,0 +1,69 @@
+#include "cli/Console.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#else
+#include <unistd.h>
+#endif
+
+namespace lumo::cli {
+
+#ifdef _WIN32
+namespace {
+
+UINT g_previousOutputCp = 0;
+bool g_colours = false;
+
+void restoreCodePage()
+{
+    if (g_previousOutputCp != 0)
+        ::SetConsoleOutputCP(g_previousOutputCp);
+}
+
+bool isConsole(HANDLE h)
+{
+    DWORD mode = 0;
+    return h != INVALID_HANDLE_VALUE && h != nullptr && ::GetConsoleMode(h, &mode);
+}
+
+} // namespace
+
+void prepareConsole()
+{
+    // Text mode would turn "\n" into CR LF and, on input, CR LF into "\n".
+    for (std::FILE* f : {stdin, stdout, stderr})
+        _setmode(_fileno(f), _O_BINARY);
+    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
+    if (isConsole(out) || isConsole(err)) {
+        // The console shows the UTF-8 bytes as text only in code page 65001.
+        const UINT previous = ::GetConsoleOutputCP();
+        if (previous != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8)) {
+            g_previousOutputCp = previous;
+            std::atexit(restoreCodePage);
+        }
+    }
+    DWORD mode = 0;
+    if (isConsole(out) && ::GetConsoleMode(out, &mode))
+        g_colours = (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) ||
+                    ::SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+}
+
+bool stdoutIsColourTerminal() { return g_colours; }
+
+#else
+
+void prepareConsole() {}
+
+bool stdoutIsColourTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
+#endif
+
+} // namespace lumo::cli
