@@ -11,9 +11,10 @@ lumo_packages=(
   help2man dpkg-dev file desktop-file-utils appstream
 )
 
+# Extra package names may follow (the Windows cross build adds its own).
 lumo_install_deps() {
   local missing=()
-  for p in "${lumo_packages[@]}"; do
+  for p in "${lumo_packages[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

@@ -4,3 +4,14 @@ add_dependencies(test_cli lumo-cli)
 if(TARGET lumo-sim)
   add_dependencies(test_cli lumo-sim)
 endif()
+
+# The Windows cross build: lumo-cli.exe under Wine prints what the Linux build prints
+# (-DLUMO_LINUX_CLI=<the Linux build's lumo-cli>; ./test.sh --windows sets it).
+set(LUMO_LINUX_CLI "" CACHE FILEPATH "lumo-cli of a Linux build, compared with this build's under Wine")
+if(CMAKE_CROSSCOMPILING AND LUMO_LINUX_CLI)
+  add_test(NAME CliSameOutputAsLinux COMMAND ${CMAKE_COMMAND}
+    -DLINUX_CLI=${LUMO_LINUX_CLI} -DWINDOWS_CLI=$<TARGET_FILE:lumo-cli>
+    -DWINE_RUN=${CMAKE_CROSSCOMPILING_EMULATOR} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/same-output
+    -DDATA_DIR=${CMAKE_SOURCE_DIR}/data
+    -P ${CMAKE_CURRENT_LIST_DIR}/SameOutputAsLinux.cmake)
+endif()

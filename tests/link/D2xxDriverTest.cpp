@@ -4,11 +4,10 @@
 #include "link/D2xxDriver.h"
 #include "link/HostProtocol.h"
 #include "link/TtyDriver.h"
+#include "support/LoadedLibrary.h"
 #include "support/ScriptedPrompter.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 namespace lumo::link {
 namespace {
@@ -48,10 +47,7 @@ protected:
         ASSERT_NE(d2xx, nullptr) << error;
         driver.add(std::move(d2xx));
         link = std::make_unique<ConfiguratorLink>(driver, prompter, clock);
-        void* lib = ::dlopen(LUMO_FAKE_D2XX, RTLD_NOW | RTLD_NOLOAD);
-        ASSERT_NE(lib, nullptr);
-        probe = reinterpret_cast<Probe>(::dlsym(lib, "FakeD2xx_Probe"));
-        ::dlclose(lib);
+        probe = reinterpret_cast<Probe>(test::loadedLibraryFunction(LUMO_FAKE_D2XX, "FakeD2xx_Probe"));
         ASSERT_NE(probe, nullptr);
     }
 };

@@ -95,9 +95,11 @@ TEST(HtmlExporter, SavesTheSameBytesAndReportsFailures)
     std::filesystem::create_directories(dir);
     const auto path = (dir / "log.html").string();
     HtmlExporter::saveToFile(d, path);
-    std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
-    ss << in.rdbuf();
+    {
+        std::ifstream in(path, std::ios::binary);
+        ss << in.rdbuf();
+    } // closed: Windows removes no open file
     EXPECT_EQ(ss.str(), HtmlExporter::exportDocument(d));
     std::filesystem::remove_all(dir);
 

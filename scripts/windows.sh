@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The Windows cross build: lumo_core, lumo-cli and the Qt-free tests built with MinGW-w64
+# into build-windows/ (statically, GoogleTest from its Debian sources), every test run
+# under Wine in a prefix of its own in that folder. lumo-cli's output is compared with
+# the Linux build's, which is built first for that. Sourced by test.sh after deps.sh.
+lumo_windows_packages=(g++-mingw-w64-x86-64-posix wine64 googletest)
+
+lumo_windows_tests() {
+  local dir="${LUMO_WINDOWS_BUILD_DIR:-build-windows}"
+  local linux_dir="${LUMO_BUILD_DIR:-build}"
+  lumo_install_deps "${lumo_windows_packages[@]}" || return 1
+  lumo_build --target lumo-cli || return 1
+  if [ ! -f "$dir/build.ninja" ]; then
+    local launcher=()
+    command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+      -DLUMO_BUILD_GUI=OFF -DLUMO_BUILD_BENCH=OFF \
+      -DLUMO_GTEST_SOURCE_DIR=/usr/src/googletest \
+      -DLUMO_LINUX_CLI="$PWD/$linux_dir/lumo-cli" "${launcher[@]}" || return 1
+  fi
+  # One Wine server for the whole run (otherwise every test program waits for one to
+  # start), ended afterwards whatever the result. The build lists each program's tests
+  # by running it under Wine already.
+  export LUMO_WINEPREFIX="$PWD/$dir/wineprefix"
+  local wineserver rc=0
+  wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+  mkdir -p "$LUMO_WINEPREFIX"
+  WINEPREFIX="$LUMO_WINEPREFIX" "$wineserver" -p >/dev/null 2>&1 || true
+  cmake/wine-run.sh cmd /c exit </dev/null >/dev/null 2>&1 || true
+  cmake --build "$dir" || rc=$?
+  if [ $rc -eq 0 ]; then
+    ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" "$@" || rc=$?
+  fi
+  WINEPREFIX="$LUMO_WINEPREFIX" "$wineserver" -k >/dev/null 2>&1 || true
+  return $rc
+}
