@@ -2,14 +2,15 @@
 # The Windows cross build: lumo_core, lumo-cli and the Qt-free tests built with MinGW-w64
 # into build-windows/ (statically, GoogleTest from its Debian sources), every test run
 # under Wine in a prefix of its own in that folder. lumo-cli's output is compared with
-# the Linux build's, which is built first for that. Sourced by test.sh after deps.sh.
+# the Linux build's, and its COM ports are tried on lumo-sim's pseudo-terminal: both
+# Linux programs are built first for that. Sourced by test.sh after deps.sh.
 lumo_windows_packages=(g++-mingw-w64-x86-64-posix wine64 googletest)
 
 lumo_windows_tests() {
   local dir="${LUMO_WINDOWS_BUILD_DIR:-build-windows}"
   local linux_dir="${LUMO_BUILD_DIR:-build}"
   lumo_install_deps "${lumo_windows_packages[@]}" || return 1
-  lumo_build --target lumo-cli || return 1
+  lumo_build --target lumo-cli lumo-sim || return 1
   if [ ! -f "$dir/build.ninja" ]; then
     local launcher=()
     command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)

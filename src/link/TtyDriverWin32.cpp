@@ -10,26 +10,16 @@ namespace {
 
 HANDLE portHandle(const void* file) { return const_cast<HANDLE>(file); }
 
-FtStatus statusFromError(DWORD e, FtStatus fallback)
+// Why a port could not be opened.
+FtStatus openStatus(DWORD e)
 {
     switch (e) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
         return ftDeviceNotFound;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_BUSY:
+    default: // in use (access denied), refused
         return ftDeviceNotOpened;
-    case ERROR_DEVICE_REMOVED:
-    case ERROR_DEV_NOT_EXIST:
-    case ERROR_BAD_COMMAND:
-    case ERROR_GEN_FAILURE:
-    case ERROR_OPERATION_ABORTED:
-    case ERROR_INVALID_HANDLE:
-        return ftIoError;
-    default:
-        return fallback;
     }
 }
 
@@ -42,17 +32,18 @@ std::string devicePath(const std::string& path)
     return "\\\\.\\" + path;
 }
 
-// Reads the port's settings, lets change() edit them and writes them back.
+// Reads the port's settings, lets change() edit them and writes them back; refused when
+// the port's driver will not take them. A port that fails otherwise is gone: I/O error.
 template <typename Change>
 FtStatus changeState(HANDLE h, FtStatus refused, Change change)
 {
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
     if (!::GetCommState(h, &dcb))
-        return statusFromError(::GetLastError(), ftIoError);
+        return ftIoError;
     change(dcb);
     if (!::SetCommState(h, &dcb))
-        return statusFromError(::GetLastError(), refused);
+        return ::GetLastError() == ERROR_INVALID_PARAMETER ? refused : ftIoError;
     return ftOk;
 }
 
@@ -79,7 +70,7 @@ FtStatus TtyDriver::openPort(Open& open)
                              0 /* exclusive: a second program would steal our bytes */, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
-        return statusFromError(::GetLastError(), ftDeviceNotOpened);
+        return openStatus(::GetLastError());
     // Raw 8N1 without handshake or character translation until the profile says more.
     const FtStatus s = changeState(h, ftDeviceNotOpened, [](DCB& dcb) {
         dcb.fBinary = TRUE;
@@ -121,7 +112,7 @@ FtStatus TtyDriver::read(FtHandle handle, std::uint8_t* buffer, std::uint32_t co
         return ftInvalidHandle;
     DWORD got = 0;
     if (!::ReadFile(portHandle(o->file), buffer, count, &got, nullptr))
-        return statusFromError(::GetLastError(), ftIoError);
+        return ftIoError;
     bytesRead = got;
     return ftOk;
 }
@@ -135,7 +126,7 @@ FtStatus TtyDriver::write(FtHandle handle, const std::uint8_t* buffer, std::uint
         return ftInvalidHandle;
     DWORD written = 0;
     if (!::WriteFile(portHandle(o->file), buffer, count, &written, nullptr))
-        return statusFromError(::GetLastError(), ftIoError);
+        return ftIoError;
     bytesWritten = written;
     return ftOk;
 }
@@ -199,7 +190,7 @@ FtStatus TtyDriver::purge(FtHandle handle, std::uint32_t mask)
         flags |= PURGE_TXCLEAR | PURGE_TXABORT;
     if (flags == 0)
         return ftOk;
-    return ::PurgeComm(portHandle(o->file), flags) ? ftOk : statusFromError(::GetLastError(), ftIoError);
+    return ::PurgeComm(portHandle(o->file), flags) ? ftOk : ftIoError;
 }
 
 FtStatus TtyDriver::setTimeouts(FtHandle handle, std::uint32_t readMs, std::uint32_t writeMs)
@@ -208,7 +199,7 @@ FtStatus TtyDriver::setTimeouts(FtHandle handle, std::uint32_t readMs, std::uint
     if (!o)
         return ftInvalidHandle;
     if (!applyTimeouts(portHandle(o->file), readMs, writeMs))
-        return statusFromError(::GetLastError(), ftIoError);
+        return ftIoError;
     o->readTimeoutMs = readMs;
     o->writeTimeoutMs = writeMs;
     return ftOk;
@@ -223,7 +214,7 @@ FtStatus TtyDriver::getStatus(FtHandle handle, std::uint32_t& rxQueue, std::uint
     DWORD errors = 0;
     COMSTAT stat{};
     if (!::ClearCommError(portHandle(o->file), &errors, &stat))
-        return statusFromError(::GetLastError(), ftIoError);
+        return ftIoError;
     rxQueue = stat.cbInQue;
     txQueue = stat.cbOutQue;
     eventStatus = 0;

@@ -15,3 +15,13 @@ if(CMAKE_CROSSCOMPILING AND LUMO_LINUX_CLI)
     -DDATA_DIR=${CMAKE_SOURCE_DIR}/data
     -P ${CMAKE_CURRENT_LIST_DIR}/SameOutputAsLinux.cmake)
 endif()
+
+# ... and its COM-port backend reaches lumo-sim's pseudo-terminal through a COM port the
+# Wine prefix maps onto it. Real time over a terminal: one at a time, as the other
+# pseudo-terminal tests.
+get_filename_component(lumo_linux_build_dir "${LUMO_LINUX_CLI}" DIRECTORY)
+if(CMAKE_CROSSCOMPILING AND LUMO_LINUX_CLI)
+  add_test(NAME CliComPortUnderWine COMMAND ${CMAKE_CURRENT_LIST_DIR}/ComPortUnderWine.sh
+    ${lumo_linux_build_dir} $<TARGET_FILE:lumo-cli> ${CMAKE_CROSSCOMPILING_EMULATOR} ${CMAKE_BINARY_DIR}/wineprefix)
+  set_tests_properties(CliComPortUnderWine PROPERTIES LABELS realtime RUN_SERIAL TRUE)
+endif()

@@ -2,8 +2,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/types.h>
-
 namespace lumo::test {
 
 // Paths of the programs the build makes.
@@ -24,7 +22,7 @@ public:
     bool start(std::string& path, const std::vector<std::string>& args = {});
 
 private:
-    pid_t m_pid = -1;
+    long m_pid = -1; // the child's process id
 };
 
 } // namespace lumo::test

@@ -21,7 +21,9 @@ bool LumoSimProcess::start(std::string& path, const std::vector<std::string>& ar
     for (const auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    const int r = ::posix_spawn(&m_pid, kLumoSimPath.c_str(), &actions, nullptr, argv.data(), environ);
+    pid_t pid = -1;
+    const int r = ::posix_spawn(&pid, kLumoSimPath.c_str(), &actions, nullptr, argv.data(), environ);
+    m_pid = pid;
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     if (r != 0) {
@@ -40,9 +42,9 @@ bool LumoSimProcess::start(std::string& path, const std::vector<std::string>& ar
 LumoSimProcess::~LumoSimProcess()
 {
     if (m_pid > 0) {
-        ::kill(m_pid, SIGTERM);
+        ::kill(static_cast<pid_t>(m_pid), SIGTERM);
         int status = 0;
-        ::waitpid(m_pid, &status, 0);
+        ::waitpid(static_cast<pid_t>(m_pid), &status, 0);
     }
 }
 
