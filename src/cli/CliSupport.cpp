@@ -1,6 +1,7 @@
 #include "cli/CliSupport.h"
 
 #include "base/FileError.h"
+#include "base/Utf8Path.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
 
@@ -33,7 +34,7 @@ base::NameTables loadNameTablesFor(const std::string& tablesDir, bool simulate, 
     ok = true;
     std::vector<std::filesystem::path> dirs;
     if (!tablesDir.empty()) {
-        dirs = {tablesDir};
+        dirs = {base::pathFromUtf8(tablesDir)};
     } else {
         base::NameTableChoice choice = base::chooseNameTableDirs(simulate);
         if (!choice.notice.empty())

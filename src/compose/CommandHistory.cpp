@@ -1,6 +1,7 @@
 #include "compose/CommandHistory.h"
 
 #include "base/FileError.h"
+#include "base/Utf8Path.h"
 #include "compose/ValueSyntax.h"
 
 #include <algorithm>
@@ -22,12 +23,12 @@ void CommandHistory::save(const std::filesystem::path& path) const
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out)
-        throw base::FileError("Soubor " + path.string() + " nelze vytvořit");
+        throw base::FileError("Soubor " + base::utf8FromPath(path) + " nelze vytvořit");
     for (const auto& item : m_items)
         out << item << "\r\n";
     out.close();
     if (!out)
-        throw base::FileError("Chyba při zápisu souboru " + path.string());
+        throw base::FileError("Chyba při zápisu souboru " + base::utf8FromPath(path));
 }
 
 void CommandHistory::load(const std::filesystem::path& path)
@@ -36,11 +37,11 @@ void CommandHistory::load(const std::filesystem::path& path)
     // A folder opens like a file here and reads as empty.
     std::ifstream in(path, std::ios::binary);
     if (!in || std::filesystem::is_directory(path, ec))
-        throw base::FileError("Soubor " + path.string() + " nelze otevřít");
+        throw base::FileError("Soubor " + base::utf8FromPath(path) + " nelze otevřít");
     std::ostringstream text;
     text << in.rdbuf();
     if (in.bad())
-        throw base::FileError("Chyba při čtení souboru " + path.string());
+        throw base::FileError("Chyba při čtení souboru " + base::utf8FromPath(path));
     m_items = splitLines(text.str());
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/FileError.h"
 #include "base/Prompter.h"
+#include "base/Utf8Path.h"
 #include "compose/MessageText.h"
 #include "compose/ValueSyntax.h"
 #include "link/ConfiguratorLink.h"
@@ -83,7 +84,7 @@ void MessageSender::SaveBtnClick()
     if (!path)
         return;
     try {
-        m_history.save(*path);
+        m_history.save(base::pathFromUtf8(*path));
     } catch (const base::FileError& e) {
         m_prompter.message(base::PromptKind::Error, e.what(), base::PromptButtons::Ok);
     }
@@ -96,7 +97,7 @@ void MessageSender::OpenBtnClick()
     if (!path)
         return;
     try {
-        m_history.load(*path);
+        m_history.load(base::pathFromUtf8(*path));
     } catch (const base::FileError& e) {
         m_prompter.message(base::PromptKind::Error, e.what(), base::PromptButtons::Ok);
     }

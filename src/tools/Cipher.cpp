@@ -1,6 +1,7 @@
 #include "tools/Cipher.h"
 
 #include "base/FileError.h"
+#include "base/Utf8Path.h"
 #include "base/HexText.h"
 
 #include <fstream>
@@ -192,7 +193,7 @@ CipherOutcome runCipherTool(std::string_view keyText, std::string_view dataText,
 
 CodeTable loadCodeTable(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(base::pathFromUtf8(path), std::ios::binary);
     if (!in)
         throw base::FileError("Soubor " + path + " nelze otevřít");
     CodeTable table{};

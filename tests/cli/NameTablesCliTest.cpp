@@ -1,3 +1,4 @@
+#include "base/Utf8Path.h"
 #include "support/LumoSimProcess.h"
 #include "support/RunProgram.h"
 
@@ -50,6 +51,17 @@ TEST_F(CliNameTables, DecodeFindsTheTablesAsTheWindowDoes)
     auto simulated = runProgram({kLumoCliPath, "--simulate", "decode", kIdAnswer}, {}, (dir / "without").string());
     EXPECT_EQ(simulated.exitCode, 0);
     EXPECT_NE(simulated.err.find("DevTypes.txt nenalezen"), std::string::npos) << simulated.err;
+}
+
+TEST_F(CliNameTables, TablesFolderWithCzechLettersInItsName)
+{
+    // The name goes as UTF-8 from the command line to the file system.
+    const std::string folder = lumo::base::utf8FromPath(dir) + "/tabulky – žluťoučký kůň";
+    fs::create_directories(lumo::base::pathFromUtf8(folder));
+    std::ofstream(lumo::base::pathFromUtf8(folder + "/DevTypes.txt")) << "1A=Termostat v ložnici\n";
+    auto r = runProgram({kLumoCliPath, "decode", "--tables", folder, kIdAnswer}, {}, (dir / "without").string());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Termostat v ložnici"), std::string::npos) << r.out << r.err;
 }
 
 } // namespace
