@@ -23,6 +23,9 @@ export WINEDEBUG=-all
 # No prompts to install Mono or Gecko; nothing here needs them.
 export WINEDLLOVERRIDES="mscoree,mshtml=;${WINEDLLOVERRIDES:-}"
 export WINEARCH=win64
+# Wine turns the arguments and file names between Linux and Windows with the locale's
+# character set: UTF-8, whatever the caller's locale.
+export LC_ALL=C.UTF-8
 if [ ! -f "$prefix/system.reg" ]; then
   mkdir -p "$(dirname "$prefix")"
   (

@@ -70,6 +70,18 @@ compare(decode-not-hex ARGS decode "01 FE zz")
 # Lines with CR LF and LF ends, an empty line, a message cut short: stdin is read as bytes.
 compare(decode-stdin INPUT "${accept}\r\n\n07 FE 21 0C 00 0A 1A 00 01 02 03 69\n01 FE\r\n"
         ARGS decode --runs --accept --tables ${DATA_DIR})
+compare(hexdec-text ARGS hexdec --text "Příliš žluťoučký kůň")
+compare(hexdec-dec ARGS hexdec --dec "256 65 18446744073709551615")
+compare(hexdec-invalid ARGS hexdec --hex "0G 11")
+compare(float ARGS float 41 20 00 00)
+compare(float-nan ARGS float 00 00 C0 7F)
+compare(float-denormal ARGS float 01 00 00 00)
+string(REPEAT "Lumo-0123456789-" 16 table) # 256 bytes of our own
+file(WRITE ${WORK_DIR}/own.CodeTable "${table}")
+compare(cipher ARGS cipher --encrypt --key "01 23 45 67 89 AB CD EF" --table ${WORK_DIR}/own.CodeTable
+        --passes 3 "00 11 22 33 44 55 66 77 88")
+compare(compose ARGS compose Config --set 1=42 --pick 5=cfgGetID --date 2024-01-02)
+compare(send ARGS --simulate send "01 42 FE 07 00 09 51")
 compare(monitor ARGS --simulate monitor --count 25 --no-color)
 compare(monitor-accept ARGS --simulate monitor --accept --count 25 --no-color)
 
