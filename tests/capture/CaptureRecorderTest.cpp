@@ -4,13 +4,11 @@
 #include "base/Clock.h"
 #include "base/FileError.h"
 #include "bus/CaptureFile.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
-
-#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -51,7 +49,11 @@ protected:
         path = fs::temp_directory_path() / ("lumo_recorder_" + std::to_string(::getpid()) + ".lumocap");
         clock.setLocalBaseMs(1718028202'000); // 2024-06-10 14:03:22 UTC
     }
-    ~CaptureRecorderTest() override { fs::remove(path); }
+    ~CaptureRecorderTest() override
+    {
+        recorder.stop(); // closes the file: Windows removes no open file
+        fs::remove(path);
+    }
 
     void traffic()
     {
@@ -122,17 +124,14 @@ TEST_F(CaptureRecorderTest, EventsReachTheDiskWithinTheFlushIntervalAndALinkFail
 TEST_F(CaptureRecorderTest, AWriteErrorStopsTheRecordingButNotTheLog)
 {
     recorder.start(path.string());
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 100;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    traffic();
-    clock.sleepMs(CaptureWriter::kFlushIntervalMs);
-    recorder.flushIfDue();
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    {
+        test::FileSizeLimit limit(100);
+        if (!limit.active())
+            GTEST_SKIP() << "no file size limit on this system";
+        traffic();
+        clock.sleepMs(CaptureWriter::kFlushIntervalMs);
+        recorder.flushIfDue();
+    }
 
     EXPECT_FALSE(recorder.recording());
     EXPECT_NE(recorder.failure().find(path.string()), std::string::npos) << recorder.failure();
@@ -192,23 +191,25 @@ TEST(CaptureWriter, AMillionMessagesReadBackExactly)
         ASSERT_EQ(writer.error(), "");
     }
 
-    bus::CaptureReader reader(path.string());
-    bus::CaptureEvent e;
-    ASSERT_TRUE(reader.next(e));
     std::string again;
-    bus::appendCaptureEvent(again, e);
-    std::size_t n = 0;
-    while (reader.next(e)) {
-        ASSERT_LT(n, events.size());
-        const auto& w = events[n++];
-        ASSERT_TRUE(e.kind == w.kind && e.utcUs == w.utcUs && e.hwDelta == w.hwDelta && e.bytes == w.bytes &&
-                    e.text == w.text)
-            << "event " << n;
+    {
+        bus::CaptureReader reader(path.string());
+        bus::CaptureEvent e;
+        ASSERT_TRUE(reader.next(e));
         bus::appendCaptureEvent(again, e);
-    }
-    EXPECT_EQ(n, events.size());
-    EXPECT_EQ(reader.problemCount(), 0u);
-    EXPECT_FALSE(reader.cutShort());
+        std::size_t n = 0;
+        while (reader.next(e)) {
+            ASSERT_LT(n, events.size());
+            const auto& w = events[n++];
+            ASSERT_TRUE(e.kind == w.kind && e.utcUs == w.utcUs && e.hwDelta == w.hwDelta && e.bytes == w.bytes &&
+                        e.text == w.text)
+                << "event " << n;
+            bus::appendCaptureEvent(again, e);
+        }
+        EXPECT_EQ(n, events.size());
+        EXPECT_EQ(reader.problemCount(), 0u);
+        EXPECT_FALSE(reader.cutShort());
+    } // closed: Windows removes no open file
     EXPECT_TRUE(again == fileText(path));
     fs::remove(path);
 }

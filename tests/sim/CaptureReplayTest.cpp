@@ -41,7 +41,11 @@ protected:
                                "100.750000 msg 05 FE 01 07 00 0C\n"                   // cut short: left out
                                "101.950000 msg hw=1000 0A FE 02 07 00 32 3B\n";     // +1000
     }
-    ~CaptureReplayTest() override { fs::remove(path); }
+    ~CaptureReplayTest() override
+    {
+        device.reset(); // closes the capture: Windows removes no open file
+        fs::remove(path);
+    }
 
     void write(const Bytes& b) { device->hostWrite(b.data(), b.size()); }
 
