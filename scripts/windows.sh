@@ -9,6 +9,7 @@ lumo_windows_packages=(g++-mingw-w64-x86-64-posix wine64 googletest)
 lumo_windows_tests() {
   local dir="${LUMO_WINDOWS_BUILD_DIR:-build-windows}"
   local linux_dir="${LUMO_BUILD_DIR:-build}"
+  case "$linux_dir" in /*) ;; *) linux_dir="$PWD/$linux_dir" ;; esac
   lumo_install_deps "${lumo_windows_packages[@]}" || return 1
   lumo_build --target lumo-cli lumo-sim || return 1
   if [ ! -f "$dir/build.ninja" ]; then
@@ -18,7 +19,7 @@ lumo_windows_tests() {
       -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
       -DLUMO_BUILD_GUI=OFF -DLUMO_BUILD_BENCH=OFF \
       -DLUMO_GTEST_SOURCE_DIR=/usr/src/googletest \
-      -DLUMO_LINUX_CLI="$PWD/$linux_dir/lumo-cli" "${launcher[@]}" || return 1
+      -DLUMO_LINUX_CLI="$linux_dir/lumo-cli" "${launcher[@]}" || return 1
   fi
   # One Wine server for the whole run (otherwise every test program waits for one to
   # start), ended afterwards whatever the result. The build lists each program's tests

@@ -1,7 +1,7 @@
 # lumo-cli.exe of the Windows build, run under Wine, against lumo-cli of the Linux build:
 # the same arguments and input give the same stdout, stderr and exit status, byte for
-# byte (number formatting, line ends, UTF-8 text). Local time is compared apart, in a
-# zone with an odd offset, to the minute.
+# byte (number formatting, line ends, UTF-8 text, recorded times as local time). The
+# clock's local time now is compared apart, in a zone with an odd offset, to the minute.
 #   cmake -DLINUX_CLI=build/lumo-cli -DWINDOWS_CLI=build-windows/lumo-cli.exe
 #         -DWINE_RUN=cmake/wine-run.sh -DWORK_DIR=<scratch folder> -DDATA_DIR=data
 #         -P tests/cli/SameOutputAsLinux.cmake
@@ -85,7 +85,20 @@ compare(send ARGS --simulate send "01 42 FE 07 00 09 51")
 compare(monitor ARGS --simulate monitor --count 25 --no-color)
 compare(monitor-accept ARGS --simulate monitor --accept --count 25 --no-color)
 
-# Local time: Kathmandu is 5:45 ahead of UTC all year, so a zone applied wrongly or not
+# A capture's UTC stamps as local time lines on both sides of the summer time changes,
+# in the zone TZ names (Wine takes it as the system's zone).
+file(WRITE ${WORK_DIR}/own.lumocap "lumo-capture 1 start=1711846790.000000
+1711846799.500000 msg hw=0 03 FE 30 08 00 01 01 3C
+1711846800.250000 msg hw=750 03 FE 30 08 00 01 00 3B
+1711846800.300000 link Buffer full
+1729990799.999000 msg 05 FE 01 06 00 0A
+1729990800.001000 msg hw=65535 05 FE 01 06 00 0B
+")
+set(ENV{TZ} "CET-1CEST,M3.5.0,M10.5.0/3")
+compare(decode-capture ARGS decode --capture ${WORK_DIR}/own.lumocap)
+compare(decode-capture-times ARGS decode --capture ${WORK_DIR}/own.lumocap --times)
+
+# Local time now: Kathmandu is 5:45 ahead of UTC all year, so a zone applied wrongly or not
 # at all shows in the minutes. Both runs are seconds apart: one minute of slack.
 set(ENV{TZ} Asia/Kathmandu)
 run_both(t "" --simulate monitor --times --count 2 --no-color)
