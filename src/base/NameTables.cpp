@@ -170,7 +170,7 @@ NameTableChoice chooseNameTableDirs(bool simulate)
         choice.dirs = {*samples};
         choice.notice =
             "DevTypes.txt nenalezen; simulovaná instalace je pojmenována podle ukázkových tabulek v " +
-            samples->string();
+            utf8FromPath(*samples);
     }
     return choice;
 }

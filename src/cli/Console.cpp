@@ -58,11 +58,15 @@ void prepareConsole()
 
 bool stdoutIsColourTerminal() { return g_colours; }
 
+bool stderrIsTerminal() { return isConsole(::GetStdHandle(STD_ERROR_HANDLE)); }
+
 #else
 
 void prepareConsole() {}
 
 bool stdoutIsColourTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
+bool stderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 #endif
 

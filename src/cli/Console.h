@@ -10,5 +10,7 @@ void prepareConsole();
 
 // True when stdout is a terminal that shows ANSI colour sequences.
 bool stdoutIsColourTerminal();
+// True when stderr is a terminal (a console on Windows), where a line can be redrawn.
+bool stderrIsTerminal();
 
 } // namespace lumo::cli

@@ -2,6 +2,7 @@
 // on the command line.
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
+#include "cli/Console.h"
 
 #include "base/FileError.h"
 #include "firmware/FirmwareCommand.h"
@@ -9,8 +10,6 @@
 #include "firmware/FirmwareUpdate.h"
 #include "firmware/UpdateProgress.h"
 #include "link/HostProtocol.h"
-
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -157,7 +156,7 @@ void runFlash(CliContext& ctx, const std::string& file)
     if (link::LinkIsOpen(configurator))
         std::cerr << kFlashWho << view.listText() << ", " << view.firmwareLabel << '\n';
 
-    TextProgress progress(clock, isatty(STDERR_FILENO) == 1);
+    TextProgress progress(clock, stderrIsTerminal());
     firmware::FirmwareCommand command(progress);
     firmware::UpdateResult result;
     try {
