@@ -5,6 +5,10 @@
 # the Linux build's, and its COM ports are tried on lumo-sim's pseudo-terminal: both
 # Linux programs are built first for that. Sourced by test.sh after deps.sh.
 lumo_windows_packages=(g++-mingw-w64-x86-64-posix wine64 googletest)
+# Not run under Wine: the firmware tests make their HEX files with the build machine's
+# objcopy and srec_cat, which a Windows program cannot start there; the user folder of
+# the name tables follows the XDG convention, whose paths are Unix paths.
+lumo_windows_not_run='^(HexReader\.FilesFromStandardTools|FlashCli\.|FirmwareUpdate\.|FirmwareMenu\.|FlashOverPty\.|NameTableSearch\.UserFolder)'
 
 lumo_windows_tests() {
   local dir="${LUMO_WINDOWS_BUILD_DIR:-build-windows}"
@@ -32,7 +36,7 @@ lumo_windows_tests() {
   cmake/wine-run.sh cmd /c exit </dev/null >/dev/null 2>&1 || true
   cmake --build "$dir" || rc=$?
   if [ $rc -eq 0 ]; then
-    ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" "$@" || rc=$?
+    ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" -E "$lumo_windows_not_run" "$@" || rc=$?
   fi
   WINEPREFIX="$LUMO_WINEPREFIX" "$wineserver" -k >/dev/null 2>&1 || true
   return $rc
