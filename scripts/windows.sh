@@ -7,8 +7,9 @@
 lumo_windows_packages=(g++-mingw-w64-x86-64-posix wine64 googletest)
 # Not run under Wine: the firmware tests make their HEX files with the build machine's
 # objcopy and srec_cat, which a Windows program cannot start there; the user folder of
-# the name tables follows the XDG convention, whose paths are Unix paths.
-lumo_windows_not_run='^(HexReader\.FilesFromStandardTools|FlashCli\.|FirmwareUpdate\.|FirmwareMenu\.|FlashOverPty\.|NameTableSearch\.UserFolder)'
+# the name tables follows the XDG convention, whose paths are Unix paths; the plot
+# export runs lumo-tester, which this build does not have.
+lumo_windows_not_run='^(HexReader\.FilesFromStandardTools|FlashCli\.|FirmwareUpdate\.|FirmwareMenu\.|FlashOverPty\.|NameTableSearch\.UserFolder|PlotExport\.)'
 
 lumo_windows_tests() {
   local dir="${LUMO_WINDOWS_BUILD_DIR:-build-windows}"
