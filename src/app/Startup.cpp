@@ -1,26 +1,14 @@
 #include "app/Startup.h"
 
+#include "base/NumberText.h"
 #include "base/Version.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 
 namespace lumo::app {
 
 namespace {
-bool parseInt(const std::string& text, long long& out)
-{
-    if (text.empty())
-        return false;
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    if (*first == '+')
-        ++first;
-    auto [ptr, ec] = std::from_chars(first, last, out);
-    return ec == std::errc() && ptr == last;
-}
-
 // Laid out for help2man: options indented, descriptions from one column on, at least two
 // spaces after the longest option.
 constexpr const char* kTesterHelp =
@@ -80,7 +68,7 @@ std::string readDensityOption(const std::vector<std::string>& args)
 int densityFromOption(const std::string& text)
 {
     long long v = 0;
-    if (!parseInt(text, v) || v < 48 || v > 600)
+    if (!base::parseWholeNumber(text, v) || v < 48 || v > 600)
         return kDesignDensity;
     return static_cast<int>(v);
 }

@@ -1,24 +1,9 @@
 #include "base/Version.h"
 
 #include "BuildInfo.h"
-
-#include <charconv>
+#include "base/NumberText.h"
 
 namespace lumo::base {
-
-namespace {
-bool parseInt(const std::string& text, long long& out)
-{
-    if (text.empty())
-        return false;
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    if (*first == '+')
-        ++first;
-    auto [ptr, ec] = std::from_chars(first, last, out);
-    return ec == std::errc() && ptr == last;
-}
-} // namespace
 
 std::string formatFileVersion(const std::vector<std::string>& components)
 {
@@ -27,7 +12,7 @@ std::string formatFileVersion(const std::vector<std::string>& components)
     std::string out;
     for (std::size_t i = 0; i < 4; ++i) {
         long long v = 0;
-        if (!parseInt(components[i], v) || v < 0)
+        if (!parseWholeNumber(components[i], v) || v < 0)
             return "No build information available";
         if (i)
             out += '.';
@@ -51,7 +36,7 @@ BuildDate parseBuildDate(const std::string& text)
     for (int i = 0; i < 3; ++i) {
         const auto slash = text.find('/', start);
         long long v = 0;
-        parseInt(text.substr(start, slash == std::string::npos ? std::string::npos : slash - start), v);
+        parseWholeNumber(text.substr(start, slash == std::string::npos ? std::string::npos : slash - start), v);
         *fields[i] = static_cast<int>(v);
         if (slash == std::string::npos)
             break;
