@@ -104,6 +104,29 @@ private:
     long m_written = 0;
 };
 
+// The receive timer of a session: off as soon as the session should end (Ctrl+C,
+// SIGTERM, the line count reached, the time up), so that a pass stops after the
+// response it is reading even while traffic keeps coming.
+class ReceiveSession::SessionTimer final : public link::FlagTimer {
+public:
+    SessionTimer(base::Clock& clock, const CountingSink& sink) : m_clock(clock), m_sink(sink) {}
+    bool enabled() const override { return FlagTimer::enabled() && !endDue(); }
+    // Whether receiving was switched off (by the loop: the configurator failed), as
+    // opposed to the session ending.
+    bool switchedOn() const { return FlagTimer::enabled(); }
+    // Ends the session at this tick of the clock (-1: no limit).
+    void setDeadline(std::int64_t tickMs) { m_deadlineMs = tickMs; }
+    bool endDue() const
+    {
+        return g_interrupted || m_sink.full() || (m_deadlineMs >= 0 && m_clock.tickMs() >= m_deadlineMs);
+    }
+
+private:
+    base::Clock& m_clock;
+    const CountingSink& m_sink;
+    std::int64_t m_deadlineMs = -1;
+};
+
 class ReceiveSession::WriterLog final : public link::ReceiveLog {
 public:
     WriterLog(log::LogWriter& writer, bool print, link::ReceiveLog* tap) : m_writer(writer), m_print(print), m_tap(tap) {}
@@ -141,6 +164,7 @@ ReceiveSession::ReceiveSession(const CliContext& ctx, const Options& o, const st
     m_terminal = std::make_unique<log::TerminalLogSink>(std::cout, colours);
     m_sink = std::make_unique<CountingSink>(*m_terminal, o.count);
     m_writer->setLogSink(m_sink.get());
+    m_timer = std::make_unique<SessionTimer>(m_clock, *m_sink);
     m_receiveLog = std::make_unique<WriterLog>(*m_writer, o.printLog, o.tap);
     m_recorder = std::make_unique<capture::CaptureRecorder>(*m_receiveLog, m_clock, &m_logClock);
 
@@ -154,8 +178,10 @@ ReceiveSession::ReceiveSession(const CliContext& ctx, const Options& o, const st
         return 0;
     });
     m_discovery = std::make_unique<link::Discovery>(*m_link, m_view, *m_settings);
-    m_loop = std::make_unique<link::ReceiveLoop>(*m_link, m_timer, *m_recorder, *m_discovery);
+    m_loop = std::make_unique<link::ReceiveLoop>(*m_link, *m_timer, *m_recorder, *m_discovery);
 }
+
+link::ReceiveTimer& ReceiveSession::timer() { return *m_timer; }
 
 ReceiveSession::~ReceiveSession()
 {
@@ -220,31 +246,34 @@ int ReceiveSession::receiveFor(double seconds)
     auto previous = std::signal(SIGINT, onInterrupt);
     auto previousTerm = std::signal(SIGTERM, onInterrupt);
     const std::int64_t start = m_clock.tickMs();
-    const std::int64_t limitMs = seconds > 0 ? static_cast<std::int64_t>(seconds * 1000.0 + 0.5) : -1;
+    m_timer->setDeadline(seconds > 0 ? start + static_cast<std::int64_t>(seconds * 1000.0 + 0.5) : -1);
     std::int64_t nextTick = start;
     int status = 0;
-    while (!g_interrupted && !m_sink->full()) {
+    while (!m_timer->endDue()) {
         const std::int64_t now = m_clock.tickMs();
-        if (limitMs >= 0 && now - start >= limitMs)
-            break;
-        if (now < nextTick) {
+        const bool continuation = m_timer->takeContinuation();
+        if (!continuation && now < nextTick) {
+            // Short naps, so that a signal or the deadline is noticed in time.
             m_clock.sleepMs(std::min<std::int64_t>(nextTick - now, 10));
             continue;
         }
-        nextTick += link::kReceiveTickMs;
-        if (nextTick < now)
-            nextTick = now + link::kReceiveTickMs;
+        if (!continuation) {
+            nextTick += link::kReceiveTickMs;
+            if (nextTick < now)
+                nextTick = now + link::kReceiveTickMs;
+        }
         m_loop->Timer1Timer();
         std::cout.flush();
         if (!recordingWell()) {
             status = 1;
             break;
         }
-        if (!m_loop->receiving()) {
+        if (!m_timer->switchedOn()) {
             status = 1; // the configurator failed; its error went to stderr
             break;
         }
     }
+    m_timer->setDeadline(-1);
     std::signal(SIGINT, previous);
     std::signal(SIGTERM, previousTerm);
     m_loop->ZastavitButtonClick();

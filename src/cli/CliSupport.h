@@ -80,9 +80,11 @@ public:
     // when a capture file was asked for); false (the reason said on stderr) when no
     // configurator could be opened or the capture file not made. Says what was opened.
     bool start();
-    // Ticks the receive loop every 50 ms for seconds (0: no limit) or until the line
-    // count is reached or Ctrl+C / SIGTERM; stops receiving afterwards. 0 when it ended
-    // as asked, 1 when the configurator failed.
+    // Ticks the receive loop every 50 ms (at once when a pass asks to continue) for
+    // seconds (0: no limit) or until the line count is reached or Ctrl+C / SIGTERM;
+    // stops receiving afterwards. A pass ends after the response it is reading once any
+    // of these is due, so the end comes within a tenth of a second under any traffic.
+    // 0 when it ended as asked, 1 when the configurator failed.
     int receiveFor(double seconds);
     // Ends the recording, if any: false (said on stderr) when the capture file is not
     // complete.
@@ -91,7 +93,7 @@ public:
     base::Clock& clock() { return m_clock; }
     link::ConfiguratorLink& link() { return *m_link; }
     link::Discovery& discovery() { return *m_discovery; }
-    link::ReceiveTimer& timer() { return m_timer; }
+    link::ReceiveTimer& timer();
     link::ReceiveLoop& loop() { return *m_loop; }
     StderrPrompter& prompter() { return m_prompter; }
     bool tablesOk() const { return m_tablesOk; }
@@ -101,6 +103,7 @@ private:
     class SettingsNotice;
     class CountingSink;
     class WriterLog;
+    class SessionTimer;
 
     // Hands the recording's events to the disk when due; false (said on stderr) when
     // writing the capture failed.
@@ -125,7 +128,7 @@ private:
     link::MemoryDiscoveryView m_view;
     std::unique_ptr<link::HardwareSettings> m_settings;
     std::unique_ptr<SettingsNotice> m_notice;
-    link::FlagTimer m_timer;
+    std::unique_ptr<SessionTimer> m_timer;
     std::unique_ptr<link::Discovery> m_discovery;
     std::unique_ptr<link::ReceiveLoop> m_loop;
 };

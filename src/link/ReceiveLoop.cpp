@@ -18,6 +18,10 @@ constexpr std::int64_t kPollWaitTicks = 500'000; // 5 ms in 10 ns ticks
 constexpr int kBusHeaderBytes = 5;               // kind, Komu, Odkud, Delka, UID
 constexpr int kIButtonBytes = 6;
 constexpr int kCollisionFields = 5;
+// Work a pass does before it hands control back (ms). A pass also finishes the response
+// it is reading, which takes at most two payload budgets and the wait after a poll, so
+// the event loop waits well under a tenth of a second.
+constexpr std::int64_t kPassSliceMs = 30;
 
 void appendHex(std::string& out, const std::uint8_t* bytes, int have, int index)
 {
@@ -81,10 +85,11 @@ int ReceiveLoop::readPayload(int n) { return ReadUpTo(m_link, m_buffer.data(), n
 
 void ReceiveLoop::ReceivePass()
 {
-    do {
+    base::Clock& clock = m_link.clock();
+    const std::int64_t start = clock.tickMs();
+    for (;;) {
         std::uint8_t code = 0;
-        if (m_link.ReadBytes(&code, 1) != 1)
-            code = 0;
+        const int got = m_link.ReadBytes(&code, 1);
         if (m_link.LastTransferStatus != ftOk) {
             m_timer.setEnabled(false);
             if (LinkIsOpen(m_link)) {
@@ -95,67 +100,83 @@ void ReceiveLoop::ReceivePass()
             m_link.ReportDriverErrors = true;
             return;
         }
-        if (code == rspNothingMore)
-            continue;
-        if (m_link.BufferFullPending) {
-            m_log.AppendLogLine(status::kBufferFull);
-            m_link.BufferFullPending = false;
+        // Bytes were reported but none came: a driver whose queue count lies would
+        // otherwise have its silence read as code 0 for ever. The next tick asks again.
+        if (got != 1)
+            return;
+        if (code != rspNothingMore)
+            handleResponse(code);
+        if (!m_timer.enabled() || m_link.BytesWaiting() == 0)
+            return;
+        // Traffic keeps coming: give the event loop its turn and go on at once. What
+        // goes on the wire does not change, only where the pass pauses.
+        if (clock.tickMs() - start >= kPassSliceMs) {
+            m_timer.continueSoon();
+            return;
         }
-        switch (code) {
-        case rspUnknownPacket:
-            m_log.AppendLogLine(status::kUnknownPacket);
-            break;
-        case rspAck:
-        case rspNothing4:
-            break;
-        case rspSuccess:
-            m_log.AppendLogLine(status::kSuccess);
-            break;
-        case rspFailure:
-            m_log.AppendLogLine(status::kFailure);
-            break;
-        case rspBusMessage:
-            handleBusMessage();
-            break;
-        case rspBufferFull:
-            m_log.AppendLogLine(status::kBufferFull);
-            m_link.BufferFullPending = false;
-            break;
-        case rspIButton:
-            handleIButton();
-            break;
-        case rspCollision:
-            handleCollision();
-            break;
-        case rspTimeDelta: {
-            m_link.HWDelta = -1;
-            if (readPayload(2) == 2)
-                m_link.HWDelta = m_buffer[0] | (m_buffer[1] << 8);
-            break;
-        }
-        case rspSearch: {
-            const int got = readPayload(2);
-            m_line = status::kSearch;
-            appendHex(m_line, m_buffer.data(), got, 0);
-            m_log.AppendLogLine(m_line);
-            break;
-        }
-        case rspReset:
-            m_log.AppendLogLine(status::kReset);
-            break;
-        default:
-            // The payload of a response this loop does not know stays in the queue and
-            // is read as further codes.
-            m_log.AppendLogLine(std::string(status::kUnknownResponse) + ":" + std::to_string(code));
-            break;
-        }
-        if (m_link.BytesWaiting() == 0) {
-            const std::uint8_t poll[] = {pktPoll, 2};
-            m_link.WriteBytes(poll, 2);
-            base::BusyWait(m_link.clock(), kPollWaitTicks);
-        }
-        m_log.ScrollToEnd();
-    } while (m_timer.enabled() && m_link.BytesWaiting() != 0);
+    }
+}
+
+void ReceiveLoop::handleResponse(std::uint8_t code)
+{
+    if (m_link.BufferFullPending) {
+        m_log.AppendLogLine(status::kBufferFull);
+        m_link.BufferFullPending = false;
+    }
+    switch (code) {
+    case rspUnknownPacket:
+        m_log.AppendLogLine(status::kUnknownPacket);
+        break;
+    case rspAck:
+    case rspNothing4:
+        break;
+    case rspSuccess:
+        m_log.AppendLogLine(status::kSuccess);
+        break;
+    case rspFailure:
+        m_log.AppendLogLine(status::kFailure);
+        break;
+    case rspBusMessage:
+        handleBusMessage();
+        break;
+    case rspBufferFull:
+        m_log.AppendLogLine(status::kBufferFull);
+        m_link.BufferFullPending = false;
+        break;
+    case rspIButton:
+        handleIButton();
+        break;
+    case rspCollision:
+        handleCollision();
+        break;
+    case rspTimeDelta: {
+        m_link.HWDelta = -1;
+        if (readPayload(2) == 2)
+            m_link.HWDelta = m_buffer[0] | (m_buffer[1] << 8);
+        break;
+    }
+    case rspSearch: {
+        const int got = readPayload(2);
+        m_line = status::kSearch;
+        appendHex(m_line, m_buffer.data(), got, 0);
+        m_log.AppendLogLine(m_line);
+        break;
+    }
+    case rspReset:
+        m_log.AppendLogLine(status::kReset);
+        break;
+    default:
+        // The payload of a response this loop does not know stays in the queue and
+        // is read as further codes.
+        m_log.AppendLogLine(std::string(status::kUnknownResponse) + ":" + std::to_string(code));
+        break;
+    }
+    if (m_link.BytesWaiting() == 0) {
+        const std::uint8_t poll[] = {pktPoll, 2};
+        m_link.WriteBytes(poll, 2);
+        base::BusyWait(m_link.clock(), kPollWaitTicks);
+    }
+    m_log.ScrollToEnd();
 }
 
 // Response 5: the header within 20 ms, then the rest by the message's own length within

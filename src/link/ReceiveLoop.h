@@ -15,6 +15,11 @@ inline constexpr const char* kFtdiErrorText = "Chyba FTDI";
 // Receiving: "Přijímat" enables the 50 ms timer; every tick reads the configurator's
 // responses until its queue is empty, logging bus messages and link events, and polls
 // for more traffic with [8, 2]. A driver failure stops receiving and closes the link.
+//
+// A pass that is still busy after about 30 ms of work hands control back and asks the
+// timer for an immediate continuation, so that a flooding bus never holds the program
+// (window or terminal) for longer than that; the bytes on the wire are the same as if
+// the pass had run on.
 class ReceiveLoop {
 public:
     ReceiveLoop(ConfiguratorLink& link, ReceiveTimer& timer, ReceiveLog& log, Discovery& discovery);
@@ -25,7 +30,8 @@ public:
     void ZastavitButtonClick();
     // One tick of the timer.
     void Timer1Timer();
-    // Reads and handles responses until the driver's receive queue stays empty.
+    // Reads and handles responses until the driver's receive queue stays empty, the
+    // timer is disabled, or its time slice is used up (then it asks for a continuation).
     void ReceivePass();
 
     bool receiving() const { return m_timer.enabled(); }
@@ -34,6 +40,8 @@ public:
 private:
     // Reads up to n payload bytes into the buffer within 20 ms; returns the count.
     int readPayload(int n);
+    // One response after its code byte, then the poll when the queue ran empty.
+    void handleResponse(std::uint8_t code);
     void handleBusMessage();
     void handleCollision();
     void handleIButton();

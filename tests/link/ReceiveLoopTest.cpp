@@ -1,4 +1,10 @@
 #include "ConnectFixture.h"
+#include "ForwardingDriver.h"
+
+#include "base/HexText.h"
+#include "support/Babbler.h"
+
+#include <algorithm>
 
 namespace lumo::test {
 namespace {
@@ -255,6 +261,83 @@ TEST_F(ReceiveLoopTest, ErrorLeftByAPassIsShownAtTheNextTick)
     EXPECT_EQ(log.closed, Lines{"FT_Write - General IO error..."});
     EXPECT_FALSE(link::LinkIsOpen(link));
     EXPECT_TRUE(link.LastErrorText.empty());
+}
+
+// A bus that never falls silent: each pass hands control back after its slice of work
+// and asks to go on at once; nothing is lost or reordered, and the host sends nothing
+// but its polls.
+TEST_F(ReceiveLoopTest, FloodIsReadInSlicesThatContinueAtOnce)
+{
+    auto& device = addDevice();
+    loop.PrijimatButtonClick();
+    const std::int64_t start = clock.tickMs() + 10;
+    auto& babbler = static_cast<Babbler&>(device.addDevice(std::make_unique<Babbler>(start, start + 2000)));
+    device.clearRecords();
+    log.lines.clear();
+    clock.sleepMs(50);
+    int passes = 0;
+    std::int64_t longestMs = 0;
+    bool again = true;
+    while (again && passes < 10'000) {
+        const std::int64_t t0 = clock.tickMs();
+        loop.Timer1Timer();
+        longestMs = std::max(longestMs, clock.tickMs() - t0);
+        ++passes;
+        again = timer.takeContinuation();
+    }
+    // The flood of 2 s ran through many short passes, one after the other.
+    EXPECT_GT(passes, 20);
+    EXPECT_LE(longestMs, 40);
+    EXPECT_GE(clock.tickMs(), start + 2000);
+    EXPECT_TRUE(timer.enabled());
+    ASSERT_EQ(static_cast<long>(log.lines.size()), babbler.sent);
+    for (std::size_t i = 0; i < log.lines.size(); ++i) {
+        const std::string uid = base::hex2(static_cast<std::uint8_t>(i));
+        EXPECT_EQ(log.lines[i].substr(0, 18), "MSG 03 30 50 09 " + uid) << i;
+    }
+    for (const auto& packet : device.hostPackets())
+        EXPECT_EQ(packet, (Bytes{8, 2}));
+}
+
+// A driver that keeps reporting waiting bytes but gives none: the pass ends instead of
+// reading its silence as code 0 for ever.
+TEST_F(ReceiveLoopTest, BytesReportedButNotReadEndThePass)
+{
+    class Liar final : public ForwardingDriver {
+    public:
+        using ForwardingDriver::ForwardingDriver;
+        link::FtStatus getStatus(link::FtHandle h, std::uint32_t& rx, std::uint32_t& tx, std::uint32_t& ev) override
+        {
+            const link::FtStatus s = m_inner.getStatus(h, rx, tx, ev);
+            rx = lying ? 5 : rx;
+            return s;
+        }
+        link::FtStatus read(link::FtHandle h, std::uint8_t* b, std::uint32_t n, std::uint32_t& r) override
+        {
+            // Lies for a while only, so that a loop that believes it still ends.
+            if (lying && ++reads > 2000)
+                lying = false;
+            return lying ? (r = 0, link::ftOk) : m_inner.read(h, b, n, r);
+        }
+        bool lying = false;
+        int reads = 0;
+    };
+    addDevice();
+    Liar liar(driver);
+    link::ConfiguratorLink other(liar, prompter, clock);
+    link::Discovery otherDiscovery(other, view, settings);
+    link::FlagTimer otherTimer;
+    link::ReceiveLoop otherLoop(other, otherTimer, log, otherDiscovery);
+    otherLoop.PrijimatButtonClick();
+    ASSERT_TRUE(otherTimer.enabled());
+    log.lines.clear();
+    prompter.clear();
+    liar.lying = true;
+    otherLoop.Timer1Timer();
+    EXPECT_EQ(log.lines, Lines{});
+    EXPECT_LT(liar.reads, 5);
+    EXPECT_TRUE(otherTimer.enabled());
+    EXPECT_TRUE(prompter.records.empty());
 }
 
 TEST_F(ReceiveLoopTest, LiveBusTrafficArrivesWithinTheTick)

@@ -71,9 +71,13 @@ private:
     LinkWidgets m_w;
 };
 
+// Timer1 itself carries the continuation: it is restarted with no delay, so the next
+// tick comes as soon as the event loop has painted and handled its input, and ticks can
+// never overlap. The first tick after that puts the period back. Stopping the timer
+// (Zastavit, sending, a failure) drops a pending continuation with it.
 class QtReceiveTimer final : public ReceiveTimer {
 public:
-    explicit QtReceiveTimer(QTimer* timer) : m_timer(timer) {}
+    explicit QtReceiveTimer(QTimer* timer) : m_timer(timer), m_period(timer ? timer->interval() : kReceiveTickMs) {}
     void setEnabled(bool on) override
     {
         if (on)
@@ -82,9 +86,21 @@ public:
             m_timer->stop();
     }
     bool enabled() const override { return m_timer->isActive(); }
+    void continueSoon() override
+    {
+        if (m_timer->isActive())
+            m_timer->start(0);
+    }
+    // Called at the start of every tick.
+    void beginTick()
+    {
+        if (m_timer->interval() != m_period && m_timer->isActive())
+            m_timer->start(m_period);
+    }
 
 private:
     QTimer* m_timer;
+    int m_period;
 };
 
 } // namespace
@@ -228,7 +244,11 @@ void LinkController::ProhledatButtonClick() { discovery().ProhledatButtonClick()
 void LinkController::SeznamZarizeniChange() { discovery().SeznamZarizeniChange(); }
 void LinkController::PrijimatButtonClick() { receiveLoop().PrijimatButtonClick(); }
 void LinkController::ZastavitButtonClick() { receiveLoop().ZastavitButtonClick(); }
-void LinkController::Timer1Timer() { receiveLoop().Timer1Timer(); }
+void LinkController::Timer1Timer()
+{
+    parts().timer.beginTick();
+    receiveLoop().Timer1Timer();
+}
 void LinkController::IDEditExit() { discovery().IDEditExit(); }
 void LinkController::RadioGroup1Click() { discovery().RadioGroup1Click(); }
 void LinkController::MenuItem8Click() { settings().MenuItem8Click(m_w.seznamZarizeni->currentText().toStdString()); }
