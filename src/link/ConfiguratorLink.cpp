@@ -30,6 +30,17 @@ std::string_view DriverStatusText(FtStatus status)
     return status < std::size(texts) ? texts[status] : std::string_view{};
 }
 
+namespace {
+// The longest prefix of at most max bytes that does not end inside a UTF-8 sequence.
+std::size_t utf8Boundary(const std::string& text, std::size_t max)
+{
+    std::size_t n = std::min(max, text.size());
+    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    return n;
+}
+} // namespace
+
 ConfiguratorLink::ConfiguratorLink(FtDriver& driver, base::Prompter& prompter, base::Clock& clock)
     : m_driver(driver), m_prompter(prompter), m_clock(clock)
 {
@@ -39,12 +50,17 @@ void ConfiguratorLink::ReportDriverError(std::string_view operation, FtStatus st
 {
     if (status == ftOk)
         return;
+    ++m_driverErrors;
     const std::string_view text = DriverStatusText(status);
     if (!text.empty()) {
         LastErrorText.assign(operation);
         LastErrorText.append(text);
+        if (AddSystemReason) {
+            if (const std::string reason = m_driver.lastErrorDetail(); !reason.empty())
+                LastErrorText.append(" (").append(reason).append(")");
+        }
         if (LastErrorText.size() > kMaxErrorTextBytes)
-            LastErrorText.resize(kMaxErrorTextBytes);
+            LastErrorText.resize(utf8Boundary(LastErrorText, kMaxErrorTextBytes));
     }
     if (ReportDriverErrors)
         m_prompter.message(base::PromptKind::Error, LastErrorText, base::PromptButtons::Ok);

@@ -49,10 +49,32 @@ public:
     // Set when a response 7 (configurator buffer overflow) was consumed by PrectiPrikaz.
     bool BufferFullPending = false;
 
+    // A response whose payload did not arrive in full within its wait: its code, the
+    // payload bytes that came and those the code (or its count byte) announced. Set by
+    // PrectiPrikaz when it reads such a response; code -1 until then and after
+    // clearShortResponse.
+    struct ShortResponse {
+        int code = -1;
+        int got = 0;
+        int expected = 0;
+    };
+    ShortResponse LastShortResponse;
+    void clearShortResponse() { LastShortResponse = {}; }
+
+    // When true, the driver's own account of a failure (the device path and the
+    // system's reason, where the driver knows them) follows the status text in
+    // LastErrorText: "FT_Read - General IO error... (/dev/ttyUSB0: Input/output error)".
+    // The window keeps the plain texts; the command line turns this on.
+    bool AddSystemReason = false;
+
     // On a non-zero status from 1 to 17: LastErrorText = operation + status text; then,
     // while ReportDriverErrors, shows LastErrorText in an error box (OK). Statuses above
-    // 17 leave the text as it was.
+    // 17 leave the text as it was. Every non-zero status counts in driverErrorCount.
     void ReportDriverError(std::string_view operation, FtStatus status);
+    // Failed driver calls since the link was made: loops that poll the driver compare it
+    // with its value at their start and end at the first failure instead of repeating
+    // it on every turn.
+    std::uint64_t driverErrorCount() const { return m_driverErrors; }
 
     // ---- Listing ---------------------------------------------------------------------
     FtStatus GetFTDeviceCount();                       // sets deviceCount()
@@ -128,6 +150,7 @@ private:
     base::Clock& m_clock;
 
     FtHandle m_handle = 0;
+    std::uint64_t m_driverErrors = 0;
     std::uint32_t m_rxQueue = 0;
     std::uint32_t m_txQueue = 0;
     std::uint32_t m_eventStatus = 0;

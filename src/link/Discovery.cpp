@@ -173,32 +173,41 @@ void Discovery::Connect(bool anyConfigurator)
     m_link.prompter().message(base::PromptKind::Error, kUnsupportedText, base::PromptButtons::Ok);
 }
 
-void Discovery::identifyConfigurator()
+std::optional<FirmwareDate> QueryFirmwareDate(ConfiguratorLink& link)
 {
-    base::Clock& clock = m_link.clock();
+    base::Clock& clock = link.clock();
+    const std::uint64_t errors = link.driverErrorCount();
     clock.sleepMs(50);
-    Ping(m_link);
+    Ping(link);
     clock.sleepMs(20);
     const std::uint8_t dateQuery[] = {pktFirmwareDate, 2};
-    m_link.WriteBytes(dateQuery, 2);
+    link.WriteBytes(dateQuery, 2);
     clock.sleepMs(20);
 
     PacketBuffer buffer{};
-    bool gotDate = false;
     for (int attempt = 0; attempt < kFirmwareDateTries; ++attempt) {
-        // A date cut short leaves zeros rather than bytes of an earlier response.
-        buffer.fill(0);
-        if (PrectiPrikaz(m_link, buffer) == rspFirmwareDate) {
-            gotDate = true;
-            break;
-        }
+        // A device that has gone fails every try the same way.
+        if (link.driverErrorCount() != errors)
+            return std::nullopt;
+        bool complete = true;
+        // A date cut short is no date: the bytes it lacks would pass for zeros.
+        if (PrectiPrikaz(link, buffer, complete) == rspFirmwareDate && complete)
+            return FirmwareDate{buffer[0], buffer[1], buffer[2]};
         clock.sleepMs(1);
     }
-    if (!gotDate) {
+    return std::nullopt;
+}
+
+void Discovery::identifyConfigurator()
+{
+    base::Clock& clock = m_link.clock();
+    const std::optional<FirmwareDate> queried = QueryFirmwareDate(m_link);
+    if (!queried) {
         m_view.setFirmwareLabel("Firmware: nezjištěno");
         return;
     }
-    const FirmwareDate date{buffer[0], buffer[1], buffer[2]};
+    PacketBuffer buffer{};
+    const FirmwareDate& date = *queried;
     m_view.setFirmwareLabel(FirmwareLabelText(date));
     if (auto warning = OldFirmwareWarning(date))
         m_link.prompter().message(base::PromptKind::Warning, *warning, base::PromptButtons::Ok);

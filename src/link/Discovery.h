@@ -39,6 +39,12 @@ std::optional<std::string> OldFirmwareWarning(const FirmwareDate& date);
 // The warning for firmware later than the program's build date, or nothing.
 std::optional<std::string> NewerFirmwareWarning(const FirmwareDate& date, const base::BuildDate& buildDate);
 
+// The start of identifying a configurator: settle 50 ms, ping, ask for the firmware
+// date and read responses until a whole response 10 comes (up to 100 tries, 1 ms
+// apart). Nothing when none came, when it came cut short, or when a driver call failed
+// (then at its first failure: the error is not repeated for every try).
+std::optional<FirmwareDate> QueryFirmwareDate(ConfiguratorLink& link);
+
 // "$" + text read as a whole number: hex digits only (leading spaces allowed), at most
 // 32 bits; nothing otherwise.
 std::optional<std::uint32_t> ParseHexNumber(const std::string& text);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace lumo::link {
 
@@ -91,6 +92,11 @@ public:
     virtual FtStatus getStatus(FtHandle handle, std::uint32_t& rxQueue, std::uint32_t& txQueue,
                                std::uint32_t& eventStatus) = 0;
     virtual FtStatus setLatencyTimer(FtHandle handle, std::uint8_t ms) = 0;
+
+    // What the driver knows about why its last failed call failed, beyond the status:
+    // "PATH: system reason" for a device node. Empty when it knows nothing more (or the
+    // last call succeeded).
+    virtual std::string lastErrorDetail() const { return {}; }
 };
 
 } // namespace lumo::link

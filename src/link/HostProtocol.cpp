@@ -30,21 +30,32 @@ void showNotConnected(ConfiguratorLink& link)
 }
 
 // The read loop shared by ReadWithin and ReadUpTo; returns the count, elapsed in ms.
+// A failed driver call ends it: repeating the call would only repeat its error (one
+// box or line per turn of a loop that spins for the whole budget).
 int timedRead(ConfiguratorLink& link, std::uint8_t* destination, int n, std::int64_t budgetMs,
               std::int64_t& elapsedMs)
 {
     base::Clock& clock = link.clock();
     const std::int64_t start = clock.tickMs();
+    const std::uint64_t errors = link.driverErrorCount();
     int total = 0;
     if (n > 0) {
         do {
             if (link.BytesWaiting() > 0)
                 total += link.ReadBytes(destination + total, n - total);
             elapsedMs = clock.tickMs() - start;
-        } while (total < n && elapsedMs < budgetMs);
+        } while (total < n && elapsedMs < budgetMs && link.driverErrorCount() == errors);
     }
     elapsedMs = clock.tickMs() - start;
     return total;
+}
+
+// ReadWithin that also tells how many bytes came.
+std::int64_t readWithin(ConfiguratorLink& link, std::uint8_t* destination, int n, std::int64_t budgetMs, int& got)
+{
+    std::int64_t elapsed = 0;
+    got = timedRead(link, destination, n, budgetMs, elapsed);
+    return std::max<std::int64_t>(0, budgetMs - elapsed);
 }
 
 } // namespace
@@ -104,6 +115,13 @@ int ReadUpTo(ConfiguratorLink& link, std::uint8_t* destination, int n, std::int6
 
 int PrectiPrikaz(ConfiguratorLink& link, PacketBuffer& buffer)
 {
+    bool complete = true;
+    return PrectiPrikaz(link, buffer, complete);
+}
+
+int PrectiPrikaz(ConfiguratorLink& link, PacketBuffer& buffer, bool& complete)
+{
+    complete = true;
     if (link.BytesWaiting() == 0)
         return -1;
     std::uint8_t code = 0;
@@ -112,6 +130,13 @@ int PrectiPrikaz(ConfiguratorLink& link, PacketBuffer& buffer)
     PacketBuffer local{};
     auto copyOut = [&](std::size_t count) {
         std::copy_n(local.begin(), std::min(count, kMaxResponseBytes), buffer.begin());
+    };
+    // Payload bytes that came against those announced; a shortfall is noted on the link.
+    auto expect = [&](int got, int expected) {
+        if (got < expected) {
+            complete = false;
+            link.LastShortResponse = {code, got, expected};
+        }
     };
 
     switch (code) {
@@ -124,13 +149,22 @@ int PrectiPrikaz(ConfiguratorLink& link, PacketBuffer& buffer)
     case rspReset:
         break;
     case rspBusMessage: {
-        const std::int64_t rest = ReadWithin(link, local.data(), 4, kBusMessageBudgetMs);
-        const int length = local[3];
-        // A length byte below 4 (or a header that never came) announces no body: nothing
-        // more is read and the caller gets the four header bytes.
-        if (length > 4)
-            ReadWithin(link, local.data() + 4, length - 4, rest);
-        copyOut(static_cast<std::size_t>(std::max(length, 4)));
+        int got = 0;
+        const std::int64_t rest = readWithin(link, local.data(), 4, kBusMessageBudgetMs, got);
+        int expected = 4;
+        if (got == 4) {
+            const int length = local[3];
+            // A length byte below 4 announces no body: nothing more is read and the
+            // caller gets the four header bytes.
+            if (length > 4) {
+                int body = 0;
+                readWithin(link, local.data() + 4, length - 4, rest, body);
+                got += body;
+                expected = length;
+            }
+        }
+        expect(got, expected);
+        copyOut(static_cast<std::size_t>(std::max<int>(local[3], 4)));
         break;
     }
     case rspBufferFull:
@@ -140,57 +174,79 @@ int PrectiPrikaz(ConfiguratorLink& link, PacketBuffer& buffer)
     case rspIButton:
     case rspFirmwareDate: {
         const int want = code == rspOneByte ? 1 : code == rspIButton ? 6 : 3;
-        if (ReadUpTo(link, buffer.data(), want, kShortBudgetMs) < want)
+        const int got = ReadUpTo(link, buffer.data(), want, kShortBudgetMs);
+        if (got < want)
             ClearLinkError(link);
+        expect(got, want);
         break;
     }
     case rspCounted11:
     case rspConfigData:
     case rspCollision: {
         local[0] = code;
-        const std::int64_t rest = ReadWithin(link, local.data() + 1, 1, kPayloadBudgetMs);
+        int got = 0;
+        const std::int64_t rest = readWithin(link, local.data() + 1, 1, kPayloadBudgetMs, got);
         const int n = local[1];
-        ReadWithin(link, local.data() + 2, n, rest);
+        int body = 0;
+        if (got == 1)
+            readWithin(link, local.data() + 2, n, rest, body);
+        expect(got + body, 1 + n);
         copyOut(static_cast<std::size_t>(n) + 2);
         break;
     }
-    case rspBlock13:
+    case rspBlock13: {
         local[0] = code;
-        ReadWithin(link, local.data() + 1, 33, kPayloadBudgetMs);
+        int got = 0;
+        readWithin(link, local.data() + 1, 33, kPayloadBudgetMs, got);
+        expect(got, 33);
         copyOut(34);
         break;
-    case rspLineLevels:
-        ReadWithin(link, buffer.data(), 3, kPayloadBudgetMs);
+    }
+    case rspLineLevels: {
+        int got = 0;
+        readWithin(link, buffer.data(), 3, kPayloadBudgetMs, got);
+        expect(got, 3);
         break;
+    }
     case rspFlagged23: {
         local[0] = code;
-        const std::int64_t rest = ReadWithin(link, local.data() + 1, 2, kPayloadBudgetMs);
+        int got = 0;
+        const std::int64_t rest = readWithin(link, local.data() + 1, 2, kPayloadBudgetMs, got);
         const int n = local[2] == 0 ? 0 : local[1];
-        if (n > 0)
-            ReadWithin(link, local.data() + 3, n, rest);
+        int body = 0;
+        if (got == 2 && n > 0)
+            readWithin(link, local.data() + 3, n, rest, body);
+        expect(got + body, 2 + n);
         copyOut(static_cast<std::size_t>(n) + 3);
         break;
     }
-    case rspFourBytes24:
-        ReadWithin(link, buffer.data(), 4, kPayloadBudgetMs);
+    case rspFourBytes24: {
+        int got = 0;
+        readWithin(link, buffer.data(), 4, kPayloadBudgetMs, got);
+        expect(got, 4);
         break;
+    }
     case rspOneByte25: {
         std::uint8_t dropped = 0;
-        if (ReadUpTo(link, &dropped, 1, kShortBudgetMs) < 1)
+        const int got = ReadUpTo(link, &dropped, 1, kShortBudgetMs);
+        if (got < 1)
             ClearLinkError(link);
+        expect(got, 1);
         break;
     }
     case rspTimeDelta: {
         link.HWDelta = -1;
         std::uint8_t delta[2] = {};
-        if (ReadUpTo(link, delta, 2, kShortBudgetMs) == 2)
+        const int got = ReadUpTo(link, delta, 2, kShortBudgetMs);
+        if (got == 2)
             link.HWDelta = delta[0] | (delta[1] << 8);
         else
             ClearLinkError(link);
+        expect(got, 2);
         break;
     }
     case rspSearch:
-        ReadUpTo(link, buffer.data(), 2, kPayloadBudgetMs);
+        expect(ReadUpTo(link, buffer.data(), 2, kPayloadBudgetMs), 2);
         break;
     default: {
         // Unknown response: let the rest arrive, show everything, start afresh.
@@ -217,17 +273,23 @@ bool WaitForResponse(ConfiguratorLink& link, int code, std::int64_t budgetMs, Pa
 {
     base::Clock& clock = link.clock();
     const std::int64_t start = clock.tickMs();
+    const std::uint64_t errors = link.driverErrorCount();
     while (clock.tickMs() - start < budgetMs) {
-        int r = PrectiPrikaz(link, buffer);
+        bool complete = true;
+        int r = PrectiPrikaz(link, buffer, complete);
+        // A driver that fails would fail again on every turn until the budget is spent.
+        if (link.driverErrorCount() != errors)
+            return false;
         if (r == rspBusMessage && buffer[0] == 10) {
             // Kind Wait: byte 5 is the wait time (ms); a message too short to carry it
             // asks for no wait.
-            const std::int64_t waitMs = buffer[3] > 5 ? buffer[5] : 0;
+            const std::int64_t waitMs = complete && buffer[3] > 5 ? buffer[5] : 0;
             if (waitMs > budgetMs)
                 budgetMs = waitMs;
             r = -1;
         }
-        if (r == code)
+        // An answer cut short is no answer: its missing bytes would be read as zeros.
+        if (r == code && complete)
             return true;
     }
     return false;

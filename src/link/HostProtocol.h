@@ -96,9 +96,9 @@ inline int SendBytes(ConfiguratorLink& link, std::initializer_list<std::uint8_t>
 // A raw write without waiting is ConfiguratorLink::WriteBytes.
 
 // ---- Timed reading (budgets in milliseconds on the link's clock) --------------------
-// Reads into destination until n bytes have arrived or the budget is spent (at least one
-// attempt, spinning without sleep). ReadWithin returns the remaining budget (>= 0),
-// ReadUpTo the number of bytes read. n <= 0 reads nothing.
+// Reads into destination until n bytes have arrived, the budget is spent (at least one
+// attempt, spinning without sleep) or a driver call fails. ReadWithin returns the
+// remaining budget (>= 0), ReadUpTo the number of bytes read. n <= 0 reads nothing.
 std::int64_t ReadWithin(ConfiguratorLink& link, std::uint8_t* destination, int n, std::int64_t budgetMs);
 int ReadUpTo(ConfiguratorLink& link, std::uint8_t* destination, int n, std::int64_t budgetMs);
 
@@ -106,11 +106,14 @@ int ReadUpTo(ConfiguratorLink& link, std::uint8_t* destination, int n, std::int6
 // Reads exactly one response: returns its code, or -1 when no byte is waiting. What the
 // buffer receives depends on the code (at most kMaxResponseBytes bytes); 7 sets
 // BufferFullPending, 26 sets HWDelta; an unknown code shows its bytes in a plain box and
-// purges the link.
+// purges the link. complete tells whether the whole payload arrived in time; when it did
+// not, the link's LastShortResponse says how much came.
+int PrectiPrikaz(ConfiguratorLink& link, PacketBuffer& buffer, bool& complete);
 int PrectiPrikaz(ConfiguratorLink& link, PacketBuffer& buffer);
-// Consumes responses until `code` arrives (true, its payload in buffer) or the budget
-// is spent (false). A bus Wait message (kind 10) extends the budget to its wait time
-// (byte 5, ms, from the start) and never counts as the awaited response.
+// Consumes responses until `code` arrives complete (true, its payload in buffer), the
+// budget is spent or a driver call fails (false). A bus Wait message (kind 10) extends
+// the budget to its wait time (byte 5, ms, from the start) and never counts as the
+// awaited response. A response of the awaited code cut short does not count either.
 bool WaitForResponse(ConfiguratorLink& link, int code, std::int64_t budgetMs, PacketBuffer& buffer);
 
 // ---- Requests --------------------------------------------------------------------

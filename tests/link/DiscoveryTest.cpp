@@ -1,4 +1,5 @@
 #include "ConnectFixture.h"
+#include "ForwardingDriver.h"
 
 #include "bus/DeviceConstants.h"
 
@@ -224,6 +225,28 @@ TEST_F(DiscoveryTest, FailuresWhileConnecting)
     EXPECT_TRUE(prompter.records.empty());
     EXPECT_EQ(link.LastErrorText, "GetFTDeviceCount - General IO error...");
     EXPECT_TRUE(link.ReportDriverErrors);
+}
+
+// A firmware date cut short is no date; a configurator that hangs up after the ping is
+// said to have failed once, not at every try of the date query.
+TEST_F(DiscoveryTest, DateCutShortOrHangUpIsNoDate)
+{
+    auto& device = addDevice();
+    device.failNext({sim::FaultKind::CutShort, 0, 0, 0, 2}, link::pktFirmwareDate);
+    discovery.ProhledatButtonClick();
+    EXPECT_EQ(view.firmwareLabel, "Firmware: nezjištěno");
+    EXPECT_TRUE(prompter.records.empty());
+    EXPECT_FALSE(sent(device, {5, 3, 254}));
+
+    // The same over a driver that loses the device right after the date is asked for.
+    link::CloseLink(link);
+    HookAfterWrite hangUp(driver, link::pktFirmwareDate, [&] { device.unplug(); });
+    link::ConfiguratorLink other(hangUp, prompter, clock);
+    link::Discovery otherDiscovery(other, view, settings);
+    prompter.clear();
+    otherDiscovery.ProhledatButtonClick();
+    EXPECT_EQ(view.firmwareLabel, "Firmware: nezjištěno");
+    EXPECT_EQ(prompter.messages(), std::vector<std::string>{"FT_GetStatus - General IO error..."});
 }
 
 TEST_F(DiscoveryTest, ConfigModeIsNotSentAtConnect)

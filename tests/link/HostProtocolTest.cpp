@@ -1,6 +1,7 @@
 #include "link/SimLinkFixture.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace lumo::test {
@@ -71,6 +72,111 @@ TEST_F(HostProtocolTest, PrectiPrikazReadsEachResponseByItsTable)
         EXPECT_EQ(link.BytesWaiting(), c.left);
     }
     EXPECT_TRUE(prompter.messages().empty());
+}
+
+// A payload that does not arrive in full is reported as such, with what came against
+// what was announced.
+TEST_F(HostProtocolTest, PrectiPrikazTellsACutShortPayload)
+{
+    const Bytes busMsg = sim::BuildBusMessage(3, 0x10, 0x20, 0, {1, 7});
+    struct Case {
+        Bytes in;
+        int got, expected; // expected -1: complete
+    };
+    const std::vector<Case> cases{
+        {{2}, 0, -1},
+        {withCode(5, busMsg), 0, -1},
+        {{5, 3, 1}, 2, 4},
+        {{5, 3, 1, 2, 9, 0, 1}, 6, 9},
+        {{8}, 0, 1},
+        {{9, 1, 2}, 2, 6},
+        {{10, 21}, 1, 3},
+        {{10, 21, 4, 13}, 0, -1},
+        {{11}, 0, 1},
+        {{15, 2, 2}, 2, 3},
+        {{17, 7, 1, 2, 3}, 4, 8},
+        {{13, 1, 2}, 2, 33},
+        {{16, 100}, 1, 3},
+        {{16, 100, 50, 60}, 0, -1},
+        {{23, 2}, 1, 2},
+        {{23, 2, 1, 0x77}, 3, 4},
+        {{23, 2, 0}, 0, -1},
+        {{24, 1, 2, 3}, 3, 4},
+        {{25}, 0, 1},
+        {{26, 0x34}, 1, 2},
+        {{27}, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.in));
+        PurgeLink(link);
+        link.clearShortResponse();
+        dev.injectHostBytes(c.in);
+        PacketBuffer buffer{};
+        bool complete = false;
+        EXPECT_EQ(PrectiPrikaz(link, buffer, complete), c.in[0]);
+        EXPECT_EQ(complete, c.expected < 0);
+        if (c.expected < 0) {
+            EXPECT_EQ(link.LastShortResponse.code, -1);
+        } else {
+            EXPECT_EQ(link.LastShortResponse.code, c.in[0]);
+            EXPECT_EQ(link.LastShortResponse.got, c.got);
+            EXPECT_EQ(link.LastShortResponse.expected, c.expected);
+        }
+    }
+}
+
+// An answer cut short is no answer: the requests take their time-out path instead of
+// reading the missing bytes as zeros.
+TEST_F(HostProtocolTest, AnswersCutShortAreNoAnswers)
+{
+    PacketBuffer buffer{};
+    dev.injectHostBytes({10, 21});
+    EXPECT_FALSE(WaitForResponse(link, 10, 20, buffer));
+
+    dev.failNext({sim::FaultKind::CutShort, 0, 0, 0, 2}, pktLineLevels);
+    LineLevels levels;
+    EXPECT_FALSE(ReadLineLevels(link, levels));
+    EXPECT_EQ(prompter.messages(), std::vector<std::string>{kLineReadErrorText});
+    EXPECT_EQ(link.LastShortResponse.code, rspLineLevels);
+
+    prompter.clear();
+    dev.failNext({sim::FaultKind::CutShort, 0, 0, 0, 3}, pktReadData);
+    std::uint8_t data = 0xEE;
+    EXPECT_FALSE(ReadConfigData(link, 2, 1, &data));
+    EXPECT_EQ(data, 0xEE);
+    EXPECT_TRUE(prompter.records.empty());
+    EXPECT_EQ(link.LastShortResponse.code, rspConfigData);
+
+    // Whole answers still count.
+    EXPECT_TRUE(ReadLineLevels(link, levels));
+    EXPECT_TRUE(ReadConfigData(link, 2, 1, &data));
+    EXPECT_EQ(data, dev.settingsByte());
+}
+
+// A device that is gone fails every status query: a timed read or a wait stops at the
+// first failure and reports it once, not once per turn of its loop.
+TEST_F(HostProtocolTest, WaitsEndAtTheFirstDriverError)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> wait;
+    };
+    std::uint8_t bytes[4];
+    PacketBuffer buffer{};
+    const std::vector<Case> cases{
+        {"ReadUpTo", [&] { EXPECT_EQ(ReadUpTo(link, bytes, 4, 100), 0); }},
+        {"ReadWithin", [&] { EXPECT_GE(ReadWithin(link, bytes, 4, 100), 95); }},
+        {"WaitForResponse", [&] { EXPECT_FALSE(WaitForResponse(link, 255, 100, buffer)); }},
+    };
+    dev.unplug();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter.clear();
+        const std::int64_t start = clock.tickMs();
+        c.wait();
+        EXPECT_EQ(prompter.messages(), std::vector<std::string>{"FT_GetStatus - General IO error..."});
+        EXPECT_LT(clock.tickMs() - start, 5);
+    }
 }
 
 TEST_F(HostProtocolTest, PrectiPrikazWithNothingWaitingReturnsMinusOne)
