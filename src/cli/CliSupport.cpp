@@ -169,6 +169,7 @@ ReceiveSession::ReceiveSession(const CliContext& ctx, const Options& o, const st
     m_recorder = std::make_unique<capture::CaptureRecorder>(*m_receiveLog, m_clock, &m_logClock);
 
     m_link = std::make_unique<link::ConfiguratorLink>(*m_backend.driver, m_prompter, m_clock);
+    m_link->AddSystemReason = true;
     m_settings = std::make_unique<link::HardwareSettings>(*m_link);
     m_notice = std::make_unique<SettingsNotice>(*m_settings, who);
     m_settings->setDialog(m_notice.get());

@@ -1,11 +1,14 @@
 #include "cli/Commands.h"
 
 #include "cli/CliSupport.h"
-#include "link/HardwareSettings.h"
 #include "link/ConfiguratorLink.h"
+#include "link/Discovery.h"
+#include "link/HardwareSettings.h"
 #include "link/HostProtocol.h"
+#include "link/TtyDriver.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -23,10 +26,16 @@ struct Session {
 
     Session(const CliContext& ctx, bool sayNotice)
     {
-        backend = openBackend(ctx, clock, "lumo-cli: ");
-        if (!sayNotice)
-            backend.notice.clear();
+        if (sayNotice) {
+            backend = openBackend(ctx, clock, "lumo-cli: ");
+        } else {
+            backend::BackendOptions options;
+            options.simulate = ctx.simulate;
+            options.ports = ctx.ports;
+            backend = backend::SelectDriverBackend(options, clock);
+        }
         link = std::make_unique<link::ConfiguratorLink>(*backend.driver, prompter, clock);
+        link->AddSystemReason = true;
     }
 };
 
@@ -55,6 +64,17 @@ bool openFirstConfigurator(link::ConfiguratorLink& l)
     return false;
 }
 
+// The path of a --port device that is not there (by its location), else empty.
+std::string missingPortPath(const CliContext& ctx, std::uint32_t location)
+{
+    for (const auto& port : link::PortsFromOptions(ctx.ports, {})) {
+        std::error_code ec;
+        if (port.location == location && !std::filesystem::exists(port.path, ec))
+            return port.path;
+    }
+    return {};
+}
+
 void runList(CliContext& ctx)
 {
     // Which devices can appear depends on the backend, so the listing is where its
@@ -72,7 +92,11 @@ void runList(CliContext& ctx)
         }
         char location[16];
         std::snprintf(location, sizeof location, "0x%08X", static_cast<unsigned>(l.deviceLocation()));
-        std::cout << i << "\t" << l.deviceDescription() << "\t" << location << "\n";
+        std::cout << i << "\t" << l.deviceDescription() << "\t" << location;
+        // A --port path is listed as given; say so when nothing is there.
+        if (const std::string missing = missingPortPath(ctx, l.deviceLocation()); !missing.empty())
+            std::cout << "\t(" << missing << " does not exist)";
+        std::cout << "\n";
     }
 }
 
@@ -87,6 +111,13 @@ void runPing(CliContext& ctx)
         link::CloseLink(*s.link);
 }
 
+// "the firmware date answer came cut short: 1 of 3 bytes"
+std::string shortAnswerText(const char* what, const link::ConfiguratorLink::ShortResponse& r)
+{
+    return std::string("lumo-cli info: the ") + what + " answer came cut short: " + std::to_string(r.got) + " of " +
+           std::to_string(r.expected) + " bytes";
+}
+
 void runInfo(CliContext& ctx)
 {
     Session s(ctx, false);
@@ -96,48 +127,71 @@ void runInfo(CliContext& ctx)
         return;
     }
     const bool v2 = l.deviceDescription() == "Lumo configurator v2";
-    base::Clock& clock = s.clock;
+    // A driver failure has been said on stderr when it happened; nothing after it can
+    // work, so info ends there instead of repeating it for every request.
+    const std::uint64_t errors = l.driverErrorCount();
+    auto driverFailed = [&] {
+        if (l.driverErrorCount() == errors)
+            return false;
+        ctx.exitCode = 1;
+        if (link::LinkIsOpen(l))
+            link::CloseLink(l);
+        return true;
+    };
+    auto shortAnswer = [&](int code, const char* what) {
+        if (l.LastShortResponse.code != code)
+            return;
+        std::cerr << shortAnswerText(what, l.LastShortResponse) << "\n";
+        ctx.exitCode = 1;
+    };
+
     // The same start as connecting: settle, ping, then ask for the firmware date.
-    clock.sleepMs(50);
-    link::Ping(l);
-    clock.sleepMs(20);
-    const std::uint8_t query[] = {link::pktFirmwareDate, 2};
-    l.WriteBytes(query, 2);
-    clock.sleepMs(20);
-    link::PacketBuffer buffer{};
-    bool dated = false;
-    for (int i = 0; i < 100 && !dated; ++i) {
-        dated = link::PrectiPrikaz(l, buffer) == link::rspFirmwareDate;
-        if (!dated)
-            clock.sleepMs(1);
-    }
-    if (dated) {
-        std::cout << "Firmware: " << int(buffer[2]) << "." << int(buffer[1]) << "." << 2000 + buffer[0] << "\n";
+    l.clearShortResponse();
+    const auto date = link::QueryFirmwareDate(l);
+    if (driverFailed())
+        return;
+    if (date) {
+        std::cout << "Firmware: " << int(date->day) << "." << int(date->month) << "." << 2000 + date->yearByte
+                  << "\n";
     } else {
         std::cout << "Firmware: nezjištěno\n";
+        shortAnswer(link::rspFirmwareDate, "firmware date");
         ctx.exitCode = 1;
     }
 
     std::uint8_t settings = 0;
-    if (link::ReadConfigData(l, 2, 1, &settings)) {
+    l.clearShortResponse();
+    const bool settingsRead = link::ReadConfigData(l, 2, 1, &settings);
+    if (driverFailed())
+        return;
+    if (settingsRead) {
         char line[96];
         std::snprintf(line, sizeof line, "Settings byte: 0x%02X (comparator %.5f V, divider %s)", settings,
                       link::ComparatorVolts(settings), link::kDividerNames[link::DividerCode(settings)]);
         std::cout << line << "\n";
     } else {
         std::cout << "Settings byte: not read\n";
+        shortAnswer(link::rspConfigData, "settings byte");
         ctx.exitCode = 1;
     }
 
     if (!v2) {
         std::cout << "Line levels: none (no analogue input)\n";
-    } else if (link::LineLevels levels; link::ReadLineLevels(l, levels)) {
-        char line[96];
-        std::snprintf(line, sizeof line, "Line levels: %.3f V, %.3f V, %.3f V", levels.first, levels.second,
-                      levels.third);
-        std::cout << line << "\n";
     } else {
-        ctx.exitCode = 1;
+        link::LineLevels levels;
+        l.clearShortResponse();
+        const bool levelsRead = link::ReadLineLevels(l, levels);
+        if (driverFailed())
+            return;
+        if (levelsRead) {
+            char line[96];
+            std::snprintf(line, sizeof line, "Line levels: %.3f V, %.3f V, %.3f V", levels.first, levels.second,
+                          levels.third);
+            std::cout << line << "\n";
+        } else {
+            shortAnswer(link::rspLineLevels, "line levels");
+            ctx.exitCode = 1;
+        }
     }
     link::CloseLink(l);
 }

@@ -10,6 +10,7 @@ void CompositeDriver::add(std::unique_ptr<FtDriver> driver)
 
 FtStatus CompositeDriver::listDeviceCount(std::uint32_t& count)
 {
+    m_last = nullptr;
     std::uint32_t total = 0;
     for (std::size_t i = 0; i < m_drivers.size(); ++i) {
         std::uint32_t n = 0;
@@ -23,10 +24,12 @@ FtStatus CompositeDriver::listDeviceCount(std::uint32_t& count)
 
 FtDriver* CompositeDriver::locate(std::uint32_t index, std::uint32_t& inner)
 {
+    m_last = nullptr;
     for (std::size_t i = 0; i < m_drivers.size(); ++i) {
         if (index < m_counts[i]) {
             inner = index;
-            return m_drivers[i].get();
+            m_last = m_drivers[i].get();
+            return m_last;
         }
         index -= m_counts[i];
     }
@@ -50,8 +53,10 @@ FtStatus CompositeDriver::listLocation(std::uint32_t index, std::uint32_t& locat
 FtStatus CompositeDriver::openByLocation(std::uint32_t location, FtHandle& handle)
 {
     FtStatus last = ftDeviceNotFound;
+    m_last = nullptr;
     for (auto& d : m_drivers) {
         FtHandle h = 0;
+        m_last = d.get();
         last = d->openByLocation(location, h);
         if (last == ftDeviceNotFound)
             continue;
@@ -67,7 +72,9 @@ FtStatus CompositeDriver::openByLocation(std::uint32_t location, FtHandle& handl
 std::pair<FtDriver*, FtHandle> CompositeDriver::inner(FtHandle handle)
 {
     auto it = m_handles.find(handle);
-    return it == m_handles.end() ? std::pair<FtDriver*, FtHandle>{nullptr, 0} : it->second;
+    const auto found = it == m_handles.end() ? std::pair<FtDriver*, FtHandle>{nullptr, 0} : it->second;
+    m_last = found.first;
+    return found;
 }
 
 FtStatus CompositeDriver::close(FtHandle handle)
@@ -135,5 +142,7 @@ FtStatus CompositeDriver::setLatencyTimer(FtHandle handle, std::uint8_t ms)
     auto [d, h] = inner(handle);
     return d ? d->setLatencyTimer(h, ms) : ftInvalidHandle;
 }
+
+std::string CompositeDriver::lastErrorDetail() const { return m_last ? m_last->lastErrorDetail() : std::string(); }
 
 } // namespace lumo::link

@@ -33,6 +33,8 @@ public:
     FtStatus getStatus(FtHandle handle, std::uint32_t& rxQueue, std::uint32_t& txQueue,
                        std::uint32_t& eventStatus) override;
     FtStatus setLatencyTimer(FtHandle handle, std::uint8_t ms) override;
+    // The account of the driver that took the last call.
+    std::string lastErrorDetail() const override;
 
 private:
     // Driver and its own index for a composite index; null when out of range.
@@ -43,6 +45,7 @@ private:
     std::vector<std::uint32_t> m_counts; // per driver, from the last listDeviceCount
     std::map<FtHandle, std::pair<FtDriver*, FtHandle>> m_handles;
     FtHandle m_nextHandle = 1;
+    FtDriver* m_last = nullptr;
 };
 
 } // namespace lumo::link

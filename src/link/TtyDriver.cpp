@@ -162,6 +162,12 @@ TtyDriver::~TtyDriver()
         closePort(open);
 }
 
+FtStatus TtyDriver::hangUp(const std::string& path)
+{
+    m_lastError = path + ": the other end hung up";
+    return ftIoError;
+}
+
 TtyDriver::Open* TtyDriver::find(FtHandle handle)
 {
     auto it = m_open.find(handle);
@@ -177,6 +183,7 @@ FtStatus TtyDriver::refreshPorts()
 
 FtStatus TtyDriver::listDeviceCount(std::uint32_t& count)
 {
+    m_lastError.clear();
     refreshPorts();
     count = static_cast<std::uint32_t>(m_ports.size());
     return ftOk;
@@ -184,6 +191,7 @@ FtStatus TtyDriver::listDeviceCount(std::uint32_t& count)
 
 FtStatus TtyDriver::listDescription(std::uint32_t index, char* buffer)
 {
+    m_lastError.clear();
     if (index >= m_ports.size())
         return ftDeviceNotFound;
     const std::string& d = m_ports[index].description;
@@ -195,6 +203,7 @@ FtStatus TtyDriver::listDescription(std::uint32_t index, char* buffer)
 
 FtStatus TtyDriver::listLocation(std::uint32_t index, std::uint32_t& location)
 {
+    m_lastError.clear();
     if (index >= m_ports.size())
         return ftDeviceNotFound;
     location = m_ports[index].location;
@@ -203,6 +212,7 @@ FtStatus TtyDriver::listLocation(std::uint32_t index, std::uint32_t& location)
 
 FtStatus TtyDriver::openByLocation(std::uint32_t location, FtHandle& handle)
 {
+    m_lastError.clear();
     if (m_ports.empty())
         refreshPorts();
     auto it = std::find_if(m_ports.begin(), m_ports.end(), [&](const TtyPort& p) { return p.location == location; });
@@ -223,6 +233,7 @@ FtStatus TtyDriver::openByLocation(std::uint32_t location, FtHandle& handle)
 
 FtStatus TtyDriver::close(FtHandle handle)
 {
+    m_lastError.clear();
     Open* o = find(handle);
     if (!o)
         return ftInvalidHandle;

@@ -59,6 +59,8 @@ public:
     FtStatus getStatus(FtHandle handle, std::uint32_t& rxQueue, std::uint32_t& txQueue,
                        std::uint32_t& eventStatus) override;
     FtStatus setLatencyTimer(FtHandle handle, std::uint8_t ms) override;
+    // "PATH: strerror text" of the last call's failure.
+    std::string lastErrorDetail() const override { return m_lastError; }
 
     // The ports of the last listDeviceCount.
     const std::vector<TtyPort>& ports() const { return m_ports; }
@@ -82,6 +84,9 @@ private:
     FtStatus openPort(Open& open);
     FtStatus closePort(Open& open);
     FtStatus refreshPorts();
+    // Notes "path: reason" for lastErrorDetail and maps errno to a status.
+    FtStatus failed(const std::string& path, int e, FtStatus fallback);
+    FtStatus hangUp(const std::string& path);
 
     std::string m_sysfsRoot;
     std::string m_devRoot;
@@ -90,6 +95,7 @@ private:
     std::map<FtHandle, Open> m_open;
     FtHandle m_nextHandle = 1;
     std::string m_lastLatencyMethod = "none";
+    std::string m_lastError;
 };
 
 } // namespace lumo::link

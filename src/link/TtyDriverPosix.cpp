@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -67,23 +68,29 @@ bool hungUp(int fd)
 
 } // namespace
 
+FtStatus TtyDriver::failed(const std::string& path, int e, FtStatus fallback)
+{
+    m_lastError = path + ": " + std::strerror(e);
+    return statusFromErrno(e, fallback);
+}
+
 FtStatus TtyDriver::openPort(Open& open)
 {
     const int fd = ::open(open.port.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
-        return statusFromErrno(errno, ftDeviceNotOpened);
+        return failed(open.port.path, errno, ftDeviceNotOpened);
     // Exclusive use: a second program opening the port would steal our bytes.
     if (::ioctl(fd, TIOCEXCL) != 0) {
         const int e = errno;
         ::close(fd);
-        return statusFromErrno(e, ftDeviceNotOpened);
+        return failed(open.port.path, e, ftDeviceNotOpened);
     }
     termios t{};
     if (::tcgetattr(fd, &t) != 0) {
         const int e = errno;
         ::ioctl(fd, TIOCNXCL);
         ::close(fd);
-        return statusFromErrno(e, ftDeviceNotOpened);
+        return failed(open.port.path, e, ftDeviceNotOpened);
     }
     ::cfmakeraw(&t);
     t.c_cflag |= CLOCAL | CREAD;
@@ -104,11 +111,12 @@ FtStatus TtyDriver::closePort(Open& open)
     const int r = ::close(open.fd);
     const int e = errno;
     open.fd = -1;
-    return r == 0 ? ftOk : statusFromErrno(e, ftIoError);
+    return r == 0 ? ftOk : failed(open.port.path, e, ftIoError);
 }
 
 FtStatus TtyDriver::read(FtHandle handle, std::uint8_t* buffer, std::uint32_t count, std::uint32_t& bytesRead)
 {
+    m_lastError.clear();
     bytesRead = 0;
     Open* o = find(handle);
     if (!o)
@@ -122,20 +130,20 @@ FtStatus TtyDriver::read(FtHandle handle, std::uint8_t* buffer, std::uint32_t co
             continue;
         }
         if (n == 0 && hungUp(o->fd))
-            return ftIoError; // end of file on a terminal: hung up
+            return hangUp(o->port.path); // end of file on a terminal
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            return statusFromErrno(errno, ftIoError);
+            return failed(o->port.path, errno, ftIoError);
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now()).count();
         if (left <= 0)
             break;
         pollfd p{o->fd, POLLIN, 0};
         const int r = ::poll(&p, 1, static_cast<int>(left));
         if (r < 0 && errno != EINTR)
-            return statusFromErrno(errno, ftIoError);
+            return failed(o->port.path, errno, ftIoError);
         if (r > 0 && !(p.revents & POLLIN) && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
-            return ftIoError;
+            return hangUp(o->port.path);
     }
     return ftOk;
 }
@@ -143,6 +151,7 @@ FtStatus TtyDriver::read(FtHandle handle, std::uint8_t* buffer, std::uint32_t co
 FtStatus TtyDriver::write(FtHandle handle, const std::uint8_t* buffer, std::uint32_t count,
                           std::uint32_t& bytesWritten)
 {
+    m_lastError.clear();
     bytesWritten = 0;
     Open* o = find(handle);
     if (!o)
@@ -158,7 +167,7 @@ FtStatus TtyDriver::write(FtHandle handle, const std::uint8_t* buffer, std::uint
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            return statusFromErrno(errno, ftIoError);
+            return failed(o->port.path, errno, ftIoError);
         // Write time-out 0: wait as long as it takes (the device drains at line rate).
         int wait = -1;
         if (o->writeTimeoutMs > 0) {
@@ -170,15 +179,16 @@ FtStatus TtyDriver::write(FtHandle handle, const std::uint8_t* buffer, std::uint
         pollfd p{o->fd, POLLOUT, 0};
         const int r = ::poll(&p, 1, wait);
         if (r < 0 && errno != EINTR)
-            return statusFromErrno(errno, ftIoError);
+            return failed(o->port.path, errno, ftIoError);
         if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
-            return ftIoError;
+            return hangUp(o->port.path);
     }
     return ftOk;
 }
 
 FtStatus TtyDriver::setBaudRate(FtHandle handle, std::uint32_t baud)
 {
+    m_lastError.clear();
     Open* o = find(handle);
     if (!o)
         return ftInvalidHandle;
@@ -188,15 +198,16 @@ FtStatus TtyDriver::setBaudRate(FtHandle handle, std::uint32_t baud)
         return ftInvalidBaudRate;
     termios t{};
     if (::tcgetattr(o->fd, &t) != 0)
-        return statusFromErrno(errno, ftIoError);
+        return failed(o->port.path, errno, ftIoError);
     ::cfsetispeed(&t, speed);
     ::cfsetospeed(&t, speed);
-    return ::tcsetattr(o->fd, TCSANOW, &t) == 0 ? ftOk : statusFromErrno(errno, ftIoError);
+    return ::tcsetattr(o->fd, TCSANOW, &t) == 0 ? ftOk : failed(o->port.path, errno, ftIoError);
 }
 
 FtStatus TtyDriver::setDataCharacteristics(FtHandle handle, std::uint8_t wordLength, std::uint8_t stopBits,
                                            std::uint8_t parity)
 {
+    m_lastError.clear();
     Open* o = find(handle);
     if (!o)
         return ftInvalidHandle;
@@ -221,14 +232,15 @@ FtStatus TtyDriver::setDataCharacteristics(FtHandle handle, std::uint8_t wordLen
     }
     termios t{};
     if (::tcgetattr(o->fd, &t) != 0)
-        return statusFromErrno(errno, ftIoError);
+        return failed(o->port.path, errno, ftIoError);
     t.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
     t.c_cflag |= size | parityFlags | (stopBits == kStopBits2 ? CSTOPB : 0);
-    return ::tcsetattr(o->fd, TCSANOW, &t) == 0 ? ftOk : statusFromErrno(errno, ftIoError);
+    return ::tcsetattr(o->fd, TCSANOW, &t) == 0 ? ftOk : failed(o->port.path, errno, ftIoError);
 }
 
 FtStatus TtyDriver::setFlowControl(FtHandle handle, std::uint16_t flow, std::uint8_t xon, std::uint8_t xoff)
 {
+    m_lastError.clear();
     Open* o = find(handle);
     if (!o)
         return ftInvalidHandle;
@@ -236,7 +248,7 @@ FtStatus TtyDriver::setFlowControl(FtHandle handle, std::uint16_t flow, std::uin
         return ftInvalidParameter; // DTR/DSR handshake has no termios equivalent
     termios t{};
     if (::tcgetattr(o->fd, &t) != 0)
-        return statusFromErrno(errno, ftIoError);
+        return failed(o->port.path, errno, ftIoError);
     t.c_cflag &= ~CRTSCTS;
     t.c_iflag &= ~(IXON | IXOFF | IXANY);
     if (flow == kFlowRtsCts)
@@ -245,11 +257,12 @@ FtStatus TtyDriver::setFlowControl(FtHandle handle, std::uint16_t flow, std::uin
         t.c_iflag |= IXON | IXOFF;
     t.c_cc[VSTART] = xon;
     t.c_cc[VSTOP] = xoff;
-    return ::tcsetattr(o->fd, TCSANOW, &t) == 0 ? ftOk : statusFromErrno(errno, ftIoError);
+    return ::tcsetattr(o->fd, TCSANOW, &t) == 0 ? ftOk : failed(o->port.path, errno, ftIoError);
 }
 
 FtStatus TtyDriver::purge(FtHandle handle, std::uint32_t mask)
 {
+    m_lastError.clear();
     Open* o = find(handle);
     if (!o)
         return ftInvalidHandle;
@@ -257,11 +270,12 @@ FtStatus TtyDriver::purge(FtHandle handle, std::uint32_t mask)
     if (!rx && !tx)
         return ftOk;
     const int which = rx && tx ? TCIOFLUSH : rx ? TCIFLUSH : TCOFLUSH;
-    return ::tcflush(o->fd, which) == 0 ? ftOk : statusFromErrno(errno, ftIoError);
+    return ::tcflush(o->fd, which) == 0 ? ftOk : failed(o->port.path, errno, ftIoError);
 }
 
 FtStatus TtyDriver::setTimeouts(FtHandle handle, std::uint32_t readMs, std::uint32_t writeMs)
 {
+    m_lastError.clear();
     Open* o = find(handle);
     if (!o)
         return ftInvalidHandle;
@@ -274,14 +288,15 @@ FtStatus TtyDriver::setTimeouts(FtHandle handle, std::uint32_t readMs, std::uint
 FtStatus TtyDriver::getStatus(FtHandle handle, std::uint32_t& rxQueue, std::uint32_t& txQueue,
                               std::uint32_t& eventStatus)
 {
+    m_lastError.clear();
     Open* o = find(handle);
     if (!o)
         return ftInvalidHandle;
     if (hungUp(o->fd))
-        return ftIoError;
+        return hangUp(o->port.path);
     int rx = 0, tx = 0;
     if (::ioctl(o->fd, FIONREAD, &rx) != 0 || ::ioctl(o->fd, TIOCOUTQ, &tx) != 0)
-        return statusFromErrno(errno, ftIoError);
+        return failed(o->port.path, errno, ftIoError);
     rxQueue = static_cast<std::uint32_t>(std::max(rx, 0));
     txQueue = static_cast<std::uint32_t>(std::max(tx, 0));
     eventStatus = 0;
@@ -290,6 +305,7 @@ FtStatus TtyDriver::getStatus(FtHandle handle, std::uint32_t& rxQueue, std::uint
 
 FtStatus TtyDriver::setLatencyTimer(FtHandle handle, std::uint8_t ms)
 {
+    m_lastError.clear();
     Open* o = find(handle);
     if (!o)
         return ftInvalidHandle;

@@ -6,14 +6,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
 namespace lumo::test {
 
 ProgramResult runProgram(const std::vector<std::string>& argv, const std::string& input, const std::string& cwd,
-                         int timeoutSeconds)
+                         int timeoutSeconds, SignalPlan plan)
 {
+    using Steady = std::chrono::steady_clock;
+    const auto started = Steady::now();
+    const auto signalAt = started + std::chrono::milliseconds(plan.afterMs);
+    auto signalledAt = Steady::time_point::max();
     ProgramResult result;
     int in[2], out[2], err[2];
     if (argv.empty() || ::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0)
@@ -50,11 +55,19 @@ ProgramResult runProgram(const std::vector<std::string>& argv, const std::string
     while (outOpen || errOpen) {
         pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
         const int nfds = in[1] >= 0 ? 3 : 2;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto now = Steady::now();
+        if (plan.signal != 0 && signalledAt == Steady::time_point::max() && now >= signalAt) {
+            ::kill(pid, plan.signal);
+            signalledAt = now;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
         if (left.count() <= 0) {
             ::kill(pid, SIGKILL);
             break;
         }
+        if (plan.signal != 0 && signalledAt == Steady::time_point::max())
+            left = std::min(left, std::chrono::duration_cast<std::chrono::milliseconds>(signalAt - now) +
+                                      std::chrono::milliseconds(1));
         if (::poll(fds, nfds, static_cast<int>(left.count())) < 0)
             continue;
         char buffer[65536];
@@ -83,6 +96,10 @@ ProgramResult runProgram(const std::vector<std::string>& argv, const std::string
     ::close(err[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
+    const auto ended = Steady::now();
+    result.runMs = std::chrono::duration_cast<std::chrono::milliseconds>(ended - started).count();
+    if (signalledAt != Steady::time_point::max())
+        result.msAfterSignal = std::chrono::duration_cast<std::chrono::milliseconds>(ended - signalledAt).count();
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
 }
