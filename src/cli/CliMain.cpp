@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
+#include "cli/OptionChecks.h"
 
 #include "base/Version.h"
 
@@ -12,7 +13,8 @@ int main(int argc, char** argv)
     CLI::App app{"lumo-cli: headless companion of Lumo Tester (bus log, configurator link)", "lumo-cli"};
     app.set_version_flag("--version", std::string("lumo-cli ") + lumo::base::FileVersionText());
     app.add_flag("--simulate", ctx.simulate, "use the built-in simulated configurator");
-    app.add_option("--port", ctx.ports, "serial device to use, PATH or PATH=Description (repeatable)");
+    app.add_option("--port", ctx.ports, "serial device to use, PATH or PATH=Description (repeatable)")
+        ->check(lumo::cli::PortSpec());
     app.require_subcommand(0, 1);
 
     lumo::cli::registerLinkCommands(app, ctx);

@@ -7,6 +7,7 @@
 #include "capture/EventClock.h"
 #include "capture/WriterReceiveLog.h"
 #include "cli/CliSupport.h"
+#include "cli/OptionChecks.h"
 #include "log/LogSink.h"
 #include "log/LogWriter.h"
 #include "log/RunCutter.h"
@@ -101,7 +102,7 @@ int runDecode(const CliContext& ctx, const DecodeOptions& o)
     auto decodeOne = [&](const std::string& text) {
         const auto bytes = base::parseHexBytes(text);
         if (!bytes) {
-            std::cerr << "decode: not a hex message: " << text << '\n';
+            std::cerr << "decode: not a hex message: " << quoteForMessage(text) << '\n';
             status = 1;
             return;
         }
@@ -144,7 +145,7 @@ void registerLogCommands(CLI::App& app, CliContext& ctx)
     cmd->add_flag("--runs", opts->runs, "one line per coloured run: attribute name, a tab, the run's text");
     cmd->add_option("--tables", opts->tablesDir,
                     "folder with DevTypes.txt and Extended.txt (default: as the window finds them)")
-        ->check(CLI::ExistingDirectory);
+        ->check(ExistingFolder());
     cmd->add_flag("--accept", opts->accept, "show Accept messages (as a ticked \"Potvrzení\")");
     CLI::Option* hex = cmd->add_option("hex", opts->hex,
                                        "one message per argument (\"01 FE 01 0B ...\" or 01FE010B...); single "
