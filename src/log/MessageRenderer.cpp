@@ -412,11 +412,41 @@ std::size_t fieldCount(std::string_view inside)
     return n;
 }
 
+// The ";"-separated fields of a description in order, each found once.
+class FieldWalker {
+public:
+    explicit FieldWalker(std::string_view d) : m_rest(d) {}
+    // The next field; empty past the last one (as for an empty field).
+    std::string_view next()
+    {
+        if (m_done)
+            return {};
+        const auto sep = m_rest.find(';');
+        const std::string_view field = m_rest.substr(0, sep);
+        if (sep == std::string_view::npos)
+            m_done = true;
+        else
+            m_rest.remove_prefix(sep + 1);
+        return field;
+    }
+
+private:
+    std::string_view m_rest;
+    bool m_done = false;
+};
+
+// Parameter fields a type-4 description can show. A message has fewer parameter bytes
+// than this and every field but a zero count takes at least one, so no field beyond
+// can show anything of the message; a table line with more fields stops here.
+constexpr std::size_t kMaxParamFields = 256;
+
 void extendedParams(std::string& o, const Msg& m, std::string_view description)
 {
     std::size_t p = 8;
-    for (std::size_t index = 2;; ++index) {
-        const std::string_view field = descriptionField(description, index);
+    FieldWalker fields(description);
+    fields.next(); // the name
+    for (std::size_t shown = 0; shown < kMaxParamFields; ++shown) {
+        const std::string_view field = fields.next();
         if (field.empty())
             break;
         if (const auto br = field.find('['); br != std::string_view::npos) {

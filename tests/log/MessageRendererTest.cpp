@@ -197,6 +197,33 @@ TEST(MessageRenderer, ExtendedMessages)
     EXPECT_EQ(render("0F FE 01 09 00 01 00 01 5A"), "Extended Komu=FE Odkud=01 Delka=09 UID=00 EID=0001 Data:01 CRC=5A");
 }
 
+// A description line of a name table with very many fields: each field is looked at
+// once, and no more fields are shown than a message could ever fill.
+TEST(MessageRenderer, ExtendedDescriptionsWithVeryManyFields)
+{
+    base::NameTables t;
+    t.extendedTypes = {0, 4};
+    t.extendedDescriptions = {"nic", "Velky;A;B;C;D"};
+    std::string many = "Velky";
+    for (int i = 0; i < 20000; ++i)
+        many += ";F" + std::to_string(i);
+    t.extendedDescriptions.push_back(many);
+    t.extendedTypes.push_back(4);
+    t.extendedDescriptions.push_back("Jen jmeno " + std::string(1 << 20, 'x'));
+    t.extendedTypes.push_back(4);
+
+    // Fields past the message still show as missing, as in a short message.
+    EXPECT_EQ(render("0F FE 01 0B 00 01 00 02 11 22 5A", t),
+              "Extended Komu=FE Odkud=01 Delka=0B UID=00 EID=Velky Délka=02 A=11 B=22 C=5A D=?? CRC=5A");
+    const std::string line = render("0F FE 01 0B 00 02 00 02 11 22 5A", t);
+    EXPECT_NE(line.find(" F0=11 F1=22 F2=5A F3=?? "), std::string::npos);
+    EXPECT_NE(line.find(" F255=?? CRC=5A"), std::string::npos) << line.substr(line.size() - 40);
+    EXPECT_EQ(line.find("F256="), std::string::npos);
+    // A megabyte of name is shown once.
+    EXPECT_EQ(render("0F FE 01 09 00 03 00 00 5A", t),
+              "Extended Komu=FE Odkud=01 Delka=09 UID=00 EID=" + t.extendedDescriptions[3] + " Délka=00 CRC=5A");
+}
+
 TEST(MessageRenderer, ShortAndInconsistentMessagesShowMissingBytes)
 {
     checkAll({
