@@ -1,7 +1,9 @@
-// The log view: appending lines, the filter rebuild and repainting.
-// Targets: appending <= 5 us per line amortised at <= 250 bytes per line; filter
-// rebuild of 1 000 000 lines <= 2 s; repainting a full screen <= 16 ms whatever the
-// log's size.
+// The log view: appending lines, what a shown log costs in memory, the filter rebuild
+// and repainting.
+// Targets: appending <= 5 us per line amortised; a shown log view holding 10 000 lines
+// <= 250 bytes per line all told (its first paint and its storage included), at
+// 1 000 000 lines <= 140; filter rebuild of 1 000 000 lines <= 2 s; repainting a full
+// screen <= 16 ms whatever the log's size.
 #include "base/Clock.h"
 #include "base/HexText.h"
 #include "base/NameTables.h"
@@ -17,6 +19,8 @@
 #include "QtBenchmarkMain.h"
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <chrono>
 #include <memory>
@@ -113,6 +117,62 @@ void BM_AppendLogLineToView(benchmark::State& state)
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_AppendLogLineToView)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Bytes the heap has handed out and not had back (small blocks and mapped ones).
+std::size_t heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// What a log view shown in a window costs in memory: the heap it takes from before it
+// is made until it holds the lines and has painted them, per line. The window it sits
+// in is shown and painted first (its backing store is the window's, whatever it
+// shows). The argument is the number of lines.
+void BM_ShownLogViewMemory(benchmark::State& state)
+{
+    const auto lines = static_cast<std::size_t>(state.range(0));
+    const auto& sample = sampleLines();
+    base::VirtualClock clock;
+    base::NameTables tables;
+    for (auto _ : state) {
+        QWidget window;
+        window.resize(1200, 800);
+        window.show();
+        QCoreApplication::processEvents();
+        window.repaint();
+        malloc_trim(0);
+        const std::size_t before = heapInUse();
+        {
+            log::LogWriter writer(clock, tables);
+            log::LogView view(&window);
+            view.resize(1200, 800);
+            view.show();
+            writer.setLogSink(&view);
+            for (std::size_t i = 0; i < lines; ++i) {
+                writer.AppendLogLine(sample[i % sample.size()]);
+                if (i % 512 == 0)
+                    view.moveCaretToEnd();
+            }
+            view.moveCaretToEnd();
+            QCoreApplication::processEvents();
+            view.viewport()->repaint();
+            const std::size_t after = heapInUse();
+            state.counters["bytes_per_line"] = static_cast<double>(after - before) / static_cast<double>(lines);
+            state.counters["store_bytes_per_line"] =
+                static_cast<double>(view.document().memoryUsage()) / static_cast<double>(lines);
+            state.counters["text_bytes_per_line"] = averageLineBytes();
+            std::printf("shown log view of %zu lines: %.0f bytes per line all told (target <= %d), its store "
+                        "%.0f, the text %.0f\n",
+                        lines, static_cast<double>(after - before) / static_cast<double>(lines),
+                        lines <= 10'000 ? 250 : 140,
+                        static_cast<double>(view.document().memoryUsage()) / static_cast<double>(lines),
+                        averageLineBytes());
+        }
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_ShownLogViewMemory)->Arg(10'000)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Rebuild of the filtered view from a log of 1 000 000 lines; the argument is the
 // share of lines that match, in percent (100, about 50, 0).

@@ -6,7 +6,12 @@ namespace lumo::log {
 
 namespace {
 
-constexpr std::size_t kChunkSize = 1 << 20;
+// Arena blocks: small enough that a short log does not sit on a mostly empty block,
+// large enough that a long one needs few (a million lines take about two thousand).
+constexpr std::size_t kChunkSize = 64 << 10;
+// Garbage left by edits that the arena tolerates beyond twice the live bytes before it
+// is compacted.
+constexpr std::size_t kCompactSlack = 8 << 20;
 
 using Entries = std::vector<LogDocument::PackedEntry>;
 
@@ -249,7 +254,7 @@ void LogDocument::replaceLines(std::size_t first, std::size_t count, std::vector
 
 void LogDocument::compactIfWasteful()
 {
-    if (m_arenaBytes <= 2 * m_liveBytes + 8 * kChunkSize)
+    if (m_arenaBytes <= 2 * m_liveBytes + kCompactSlack)
         return;
     auto oldChunks = std::move(m_chunks);
     m_chunks.clear();
