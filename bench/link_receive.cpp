@@ -1,14 +1,20 @@
 // Receiving a saturated bus: a bus device that talks without pause at 57 600 Bd, the
-// simulated configurator forwarding it at the line rate with its time reports, the
-// receive loop reading it tick by tick into a shown log view (with painting). Prints the
-// CPU share that receiving takes of one core, with and without the time spent inside the
-// simulated device (on hardware that work happens in the configurator).
+// simulated configurator forwarding it over a host line of the same rate (with or
+// without its time reports), the receive loop reading it into a shown log view.
 //
-// Two cases: on the virtual clock (CPU over the bus time covered; the loop's 5 ms waits
-// after each poll cost nothing there), and in real time on the system clock for a few
-// seconds, where the 5 ms waits, the read time-outs and the 50 ms timer are real: the
-// loop is ticked by a 50 ms timer that sleeps to its next tick, as Timer1 does, and the
-// share is process CPU over wall time.
+// BM_ReceiveSaturatedBusInTheWindow is the honest case: real time on the system clock,
+// the window's own link controller with Timer1 in a Qt event loop (continuations
+// included), the log view painting. It prints the bus messages produced, those logged,
+// the "Buffer full" notices, the longest time between two turns of the event loop, the
+// CPU share of receiving, and how many messages the host line can carry at all: a
+// message costs its bytes plus the response code (and a three-byte time report when
+// the configurator sends them, which "Časy" needs), the bus only its bytes, so a
+// saturated bus loses messages at the configurator whatever the program does; the
+// program's loss is what it logs short of what the line carried.
+// Targets: longest stall <= 50 ms, logged >= 98 % of what the line can carry, CPU <= 5 %.
+//
+// BM_ReceiveSaturatedBus runs the loop on the virtual clock: CPU per second of bus time,
+// free of the real waits.
 #include "sim/SimulatedConfigurator.h"
 #include "sim/SimulatedDriver.h"
 #include "sim/VirtualBusDevice.h"
@@ -26,7 +32,18 @@
 #include "log/LogWriter.h"
 #include "log/gui/LogView.h"
 
+#include "link/gui/LinkController.h"
+
 #include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 
 #include "QtBenchmarkMain.h"
 
@@ -78,10 +95,12 @@ public:
             bus.transmit(m, m_nextUs / 1000);
             m_nextUs += static_cast<std::int64_t>(m.size()) * 10 * 1'000'000 / 57'600;
             ++sent;
+            bytes += static_cast<long>(m.size());
         }
     }
     void receive(const sim::Bytes&, std::int64_t, sim::BusPort&) override {}
     long sent = 0;
+    long bytes = 0;
 
 private:
     sim::Bytes next()
@@ -104,6 +123,7 @@ private:
 class MeasuredDriver final : public link::FtDriver {
 public:
     explicit MeasuredDriver(link::FtDriver& inner) : m_inner(inner) {}
+    explicit MeasuredDriver(std::unique_ptr<link::FtDriver> owned) : m_owned(std::move(owned)), m_inner(*m_owned) {}
     std::int64_t insideNs = 0;
     long writes = 0; // while receiving, every write is a poll [8, 2] (or a [3, 2] after a Wait)
 
@@ -165,6 +185,7 @@ private:
         insideNs += cpuNs(CLOCK_THREAD_CPUTIME_ID) - t0;
         return s;
     }
+    std::unique_ptr<link::FtDriver> m_owned;
     link::FtDriver& m_inner;
 };
 
@@ -207,13 +228,9 @@ struct ReceiveRig {
         logView.show();
         writer.setLogSink(&logView);
     }
-    // The sample tables the build puts next to the programs (one folder up from here).
-    static base::NameTables sampleTables()
-    {
-        std::error_code ec;
-        const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-        return ec ? base::NameTables{} : base::LoadNameTables({self.parent_path().parent_path()});
-    }
+    // The tables the programs find when simulating (the made-up samples unless the
+    // current folder has its own).
+    static base::NameTables sampleTables() { return base::LoadNameTables(base::chooseNameTableDirs(true).dirs); }
 
     base::Clock& clock;
     sim::SimulatedDriver simDriver;
@@ -248,7 +265,8 @@ void BM_ReceiveSaturatedBus(benchmark::State& state)
         const std::int64_t virtual0 = clock.nowUs();
         // Until the burst has ended and a tick finds nothing more.
         while (rig.timer.enabled() && (clock.tickMs() < startMs + kBurstMs + 200)) {
-            clock.sleepMs(50);
+            if (!rig.timer.takeContinuation())
+                clock.sleepMs(50);
             rig.loop.Timer1Timer();
             QCoreApplication::processEvents();
         }
@@ -270,69 +288,141 @@ void BM_ReceiveSaturatedBus(benchmark::State& state)
 }
 BENCHMARK(BM_ReceiveSaturatedBus)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Real time: Timer1 every 50 ms (a tick that overran fires at once and the next one
-// 50 ms later, as Qt's timers do), the 5 ms waits after each poll, the driver's read
-// time-outs and the painting of the log view all take the time they take.
-void BM_ReceiveSaturatedBusRealTime(benchmark::State& state)
+// Messages the host line can carry in burstS seconds, each costing hostBytesPerMessage,
+// plus what the configurator's queue holds and delivers after the burst.
+double lineCapacity(double burstS, double hostBytesPerMessage, std::size_t queue)
 {
-    constexpr std::int64_t kBurstMs = 4000;
-    constexpr std::int64_t kTickMs = 50;
+    constexpr double kLineBytesPerS = 57'600.0 / 10.0;
+    return burstS * kLineBytesPerS / hostBytesPerMessage + static_cast<double>(queue);
+}
+
+// The window's receiving in real time: the link controller with Timer1 in the event
+// loop, the log view shown. Argument: 1 with the configurator's time reports and "Časy"
+// (a time line before each message), 0 without.
+void BM_ReceiveSaturatedBusInTheWindow(benchmark::State& state)
+{
+    constexpr std::int64_t kBurstMs = 5000;
+    constexpr std::int64_t kDrainMs = 2000; // the configurator's queue empties after the burst
+    constexpr std::size_t kQueue = 256;
+    const bool times = state.range(0) != 0;
     for (auto _ : state) {
         base::SystemClock clock;
-        ReceiveRig rig(clock);
-        rig.loop.PrijimatButtonClick();
-        const std::int64_t startMs = clock.tickMs() + kTickMs;
+        auto sim = std::make_unique<sim::SimulatedDriver>(clock);
+        sim->setRecording(false);
+        sim::SimulatedConfigurator& device = sim->addDevice();
+        device.setRecording(false);
+        device.setLineRate(57600);
+        device.setTimeReports(times);
+        device.setQueueCapacity(kQueue);
+        auto measured = std::make_unique<MeasuredDriver>(std::move(sim));
+        MeasuredDriver& driver = *measured;
+
+        QWidget window;
+        QPushButton prijimat(&window);
+        QComboBox list(&window);
+        QLabel firmware(&window);
+        QRadioButton debug(&window), config(&window);
+        QButtonGroup mode;
+        mode.addButton(&debug, 0);
+        mode.addButton(&config, 1);
+        debug.setChecked(true);
+        QLineEdit id(&window);
+        QTimer timer1;
+        timer1.setInterval(link::kReceiveTickMs);
+        // The longest tick: the controller's slot runs between these two.
+        qint64 tickStartNs = 0, longestTickMs = 0;
+        QElapsedTimer tickClock;
+        tickClock.start();
+        QObject::connect(&timer1, &QTimer::timeout, [&] { tickStartNs = tickClock.nsecsElapsed(); });
+        base::NameTables tables = ReceiveRig::sampleTables();
+        log::LogWriter writer(clock, tables);
+        writer.renderer().setShowTimes(times);
+        log::LogView view;
+        view.resize(800, 450);
+        view.show();
+        writer.setLogSink(&view);
+        ViewLog receiveLog(writer, view);
+        QuietPrompter prompter;
+        link::LinkWidgets w;
+        w.prijimatButton = &prijimat;
+        w.seznamZarizeni = &list;
+        w.firmwareLabel = &firmware;
+        w.radioGroup1 = &mode;
+        w.idEdit = &id;
+        w.timer1 = &timer1;
+        link::LinkController controller(
+            w, [&measured] { return std::unique_ptr<link::FtDriver>(std::move(measured)); }, prompter, clock,
+            receiveLog, nullptr, &window);
+        QObject::connect(&timer1, &QTimer::timeout, [&] {
+            longestTickMs = std::max(longestTickMs, (tickClock.nsecsElapsed() - tickStartNs) / 1'000'000);
+        });
+        prijimat.click();
+        if (!timer1.isActive()) {
+            state.SkipWithError("receiving did not start");
+            return;
+        }
+
+        const std::int64_t startMs = clock.tickMs() + 100;
         auto& chatter = static_cast<Chatterbox&>(
-            rig.device.addDevice(std::make_unique<Chatterbox>(startMs, startMs + kBurstMs)));
+            device.addDevice(std::make_unique<Chatterbox>(startMs, startMs + kBurstMs)));
+        // The event loop's heartbeat: the longest gap between two of its turns.
+        QElapsedTimer beat;
+        beat.start();
+        qint64 lastBeat = 0, longestGap = 0;
+        QTimer heartbeat;
+        heartbeat.setTimerType(Qt::PreciseTimer);
+        heartbeat.setInterval(1);
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            const qint64 now = beat.elapsed();
+            longestGap = std::max(longestGap, now - lastBeat);
+            lastBeat = now;
+        });
+        QEventLoop loop;
+        QTimer::singleShot(static_cast<int>(kBurstMs + kDrainMs + 100), &loop, &QEventLoop::quit);
 
         const std::int64_t cpu0 = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
         const std::int64_t wall0 = cpuNs(CLOCK_MONOTONIC);
-        const std::int64_t inside0 = rig.driver.insideNs;
-        const long writes0 = rig.driver.writes;
-        std::int64_t nextTickMs = clock.tickMs() + kTickMs;
-        std::int64_t longestTickMs = 0;
-        long ticks = 0, lateTicks = 0;
-        while (rig.timer.enabled() && clock.tickMs() < startMs + kBurstMs + 200) {
-            const std::int64_t now = clock.tickMs();
-            if (nextTickMs > now)
-                clock.sleepMs(nextTickMs - now);
-            const std::int64_t tickStart = clock.tickMs();
-            rig.loop.Timer1Timer();
-            QCoreApplication::processEvents();
-            const std::int64_t tickEnd = clock.tickMs();
-            longestTickMs = std::max(longestTickMs, tickEnd - tickStart);
-            ++ticks;
-            nextTickMs += kTickMs;
-            if (nextTickMs < tickEnd) {
-                ++lateTicks;
-                nextTickMs = tickEnd + kTickMs;
-            }
-        }
+        const std::int64_t inside0 = driver.insideNs;
+        lastBeat = beat.elapsed();
+        heartbeat.start();
+        loop.exec();
+        heartbeat.stop();
         const double wallS = static_cast<double>(cpuNs(CLOCK_MONOTONIC) - wall0) / 1e9;
         const double cpuS = static_cast<double>(cpuNs(CLOCK_PROCESS_CPUTIME_ID) - cpu0) / 1e9;
-        const double simS = static_cast<double>(rig.driver.insideNs - inside0) / 1e9;
-        const double total = cpuS / wallS;
+        const double simS = static_cast<double>(driver.insideNs - inside0) / 1e9;
         const double share = (cpuS - simS) / wallS;
-        state.counters["wall_s"] = wallS;
-        state.counters["cpu_total_pct"] = 100.0 * total;
-        state.counters["cpu_share_pct"] = 100.0 * share;
-        state.counters["bus_msgs_per_s"] = static_cast<double>(chatter.sent) / (kBurstMs / 1000.0);
-        state.counters["logged_msgs_per_s"] = static_cast<double>(rig.receiveLog.messages) / wallS;
-        state.counters["buffer_full_lines"] = static_cast<double>(rig.receiveLog.bufferFull);
+
+        const double busBytesPerMessage = static_cast<double>(chatter.bytes) / static_cast<double>(chatter.sent);
+        const double hostBytesPerMessage = busBytesPerMessage + 1 + (times ? 3 : 0);
+        const double carriable =
+            std::min(static_cast<double>(chatter.sent), lineCapacity(kBurstMs / 1000.0, hostBytesPerMessage, kQueue));
+        const double loggedShare = static_cast<double>(receiveLog.messages) / carriable;
+        state.counters["bus_msgs"] = static_cast<double>(chatter.sent);
+        state.counters["line_can_carry"] = carriable;
+        state.counters["logged_msgs"] = static_cast<double>(receiveLog.messages);
+        state.counters["logged_of_carriable_pct"] = 100.0 * loggedShare;
+        state.counters["buffer_full_lines"] = static_cast<double>(receiveLog.bufferFull);
+        state.counters["longest_stall_ms"] = static_cast<double>(longestGap);
         state.counters["longest_tick_ms"] = static_cast<double>(longestTickMs);
-        const double pollsPerS = static_cast<double>(rig.driver.writes - writes0) / wallS;
-        state.counters["polls_per_s"] = pollsPerS;
-        std::printf("real time, saturated bus %.1f s (wall): process CPU %.2f %% of one core; receiving without the "
-                    "simulated device %.2f %% (target <= 5 %%)\n"
-                    "  %ld bus messages (%.0f/s), %ld received (%.0f/s), %ld \"Buffer full\", %d boxes; "
-                    "%ld ticks, %ld late, longest tick %lld ms; %.0f polls/s\n",
-                    wallS, 100.0 * total, 100.0 * share, chatter.sent,
-                    static_cast<double>(chatter.sent) / (kBurstMs / 1000.0), rig.receiveLog.messages,
-                    static_cast<double>(rig.receiveLog.messages) / wallS, rig.receiveLog.bufferFull,
-                    rig.prompter.boxes, ticks, lateTicks, static_cast<long long>(longestTickMs), pollsPerS);
+        state.counters["cpu_share_pct"] = 100.0 * share;
+        std::printf("window, real time, bus saturated %.1f s, %s:\n"
+                    "  %ld bus messages (%.1f bytes each), the host line can carry %.0f of them "
+                    "(%.1f bytes each, %.0f %%);\n"
+                    "  %ld logged = %.1f %% of what the line can carry (target >= 98 %%), %ld \"Buffer full\", "
+                    "%d boxes;\n"
+                    "  longest event-loop stall %lld ms (target <= 50 ms), longest tick %lld ms; receiving %.2f %% of one core "
+                    "(target <= 5 %%), simulated device %.2f %%\n",
+                    static_cast<double>(kBurstMs) / 1000.0,
+                    times ? "with time reports and \"Časy\"" : "without time reports or \"Časy\"", chatter.sent,
+                    busBytesPerMessage, carriable, hostBytesPerMessage,
+                    100.0 * carriable / static_cast<double>(chatter.sent), receiveLog.messages, 100.0 * loggedShare,
+                    receiveLog.bufferFull, prompter.boxes, static_cast<long long>(longestGap),
+                    static_cast<long long>(longestTickMs), 100.0 * share,
+                    100.0 * simS / wallS);
+        timer1.stop();
     }
 }
-BENCHMARK(BM_ReceiveSaturatedBusRealTime)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReceiveSaturatedBusInTheWindow)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

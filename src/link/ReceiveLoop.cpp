@@ -21,7 +21,7 @@ constexpr int kCollisionFields = 5;
 // Work a pass does before it hands control back (ms). A pass also finishes the response
 // it is reading, which takes at most two payload budgets and the wait after a poll, so
 // the event loop waits well under a tenth of a second.
-constexpr std::int64_t kPassSliceMs = 30;
+constexpr std::int64_t kPassSliceMs = 20;
 
 void appendHex(std::string& out, const std::uint8_t* bytes, int have, int index)
 {
