@@ -10,6 +10,8 @@ lumo_packages=(
   # manual pages, the Debian package's dependencies, checks of its desktop files
   help2man dpkg-dev file desktop-file-utils appstream
 )
+# For fuzzing (scripts/fuzz.sh): clang and its libFuzzer run-time.
+lumo_fuzz_packages=(clang libclang-rt-14-dev)
 
 # Extra package names may follow (the Windows cross build adds its own).
 lumo_install_deps() {
@@ -32,7 +34,17 @@ lumo_build() {
     local launcher=()
     # Rebuilds of several checkouts share compiled objects when ccache is there.
     command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" || return 1
+    # LUMO_CMAKE_ARGS: further options of a build of its own (sanitizers, fuzzing).
+    # shellcheck disable=SC2086
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" ${LUMO_CMAKE_ARGS:-} || return 1
   fi
   cmake --build "$dir" "$@"
+}
+
+# How sanitized programs report: undefined behaviour and leaks end the run with a stack;
+# the leak suppressions name only what libraries below us keep on purpose.
+lumo_sanitizer_environment() {
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+  export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+  export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}"
 }
