@@ -90,7 +90,7 @@ private:
         if (n && !m_error && std::fwrite(p, 1, n, m_f) != n)
             m_error = errno ? errno : EIO;
     }
-    static constexpr std::size_t kSize = 1 << 20;
+    static constexpr std::size_t kSize = 64 << 10;
     std::FILE* m_f;
     std::unique_ptr<char[]> m_buf;
     std::size_t m_used = 0;

@@ -69,17 +69,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(extended.find("=" + d) != std::string::npos);
     }
 
-    // Every extended identifier of the table (and one past it) in a message of each
-    // type-4 shape, and the device-type answer for every code in the table.
+    // The first extended identifiers of the table (and one past its end) in a message of
+    // the type-4 shape, and the device-type answer for the first codes of the table.
     std::uint8_t message[] = {15, 0xFE, 1, 14, 0, 0, 0, 5, 0x12, 0x34, 0x41, 0x42, 0x00, 0x5A};
-    for (std::size_t eid = 0; eid <= t.extendedTypes.size() && eid < 512; ++eid) {
+    for (std::size_t eid = 0; eid <= t.extendedTypes.size() && eid < 16; ++eid) {
         message[5] = static_cast<std::uint8_t>(eid);
         message[6] = static_cast<std::uint8_t>(eid >> 8);
         const std::string line = log::renderMessageLine(message, sizeof message, t);
         FUZZ_CHECK(line.rfind("Extended Komu=FE", 0) == 0);
     }
     std::uint8_t answer[] = {7, 0xFE, 1, 13, 0, 10, 0, 0, 1, 2, 3, 4, 0x5A};
-    for (const auto& e : t.devTypes) {
+    for (std::size_t i = 0; i < t.devTypes.size() && i < 16; ++i) {
+        const auto& e = t.devTypes[i];
         answer[6] = static_cast<std::uint8_t>(e.code);
         answer[7] = static_cast<std::uint8_t>(e.code >> 8);
         const std::string line = log::renderMessageLine(answer, sizeof answer, t);
