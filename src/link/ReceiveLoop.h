@@ -16,10 +16,10 @@ inline constexpr const char* kFtdiErrorText = "Chyba FTDI";
 // responses until its queue is empty, logging bus messages and link events, and polls
 // for more traffic with [8, 2]. A driver failure stops receiving and closes the link.
 //
-// A pass that is still busy after about 20 ms of work hands control back and asks the
-// timer for an immediate continuation, so that a flooding bus never holds the program
-// (window or terminal) for longer than that; the bytes on the wire are the same as if
-// the pass had run on.
+// A pass that is still busy after 20 ms of work hands control back (once the response it
+// is reading is done) and asks the timer for an immediate continuation, so that a
+// flooding bus never holds the program, window or terminal, for long; the bytes on the
+// wire are the same as if the pass had run on.
 class ReceiveLoop {
 public:
     ReceiveLoop(ConfiguratorLink& link, ReceiveTimer& timer, ReceiveLog& log, Discovery& discovery);
