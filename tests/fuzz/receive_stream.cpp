@@ -71,7 +71,8 @@ public:
             give = 1 + m_dice.next() % give;
         if (m_dice.oneIn(64))
             give = 0;
-        std::memcpy(b, m_stream.data() + m_read, give);
+        if (give > 0)
+            std::memcpy(b, m_stream.data() + m_read, give);
         m_read += give;
         r = give;
         return link::ftOk;
