@@ -247,7 +247,12 @@ int ReceiveSession::receiveFor(double seconds)
     auto previous = std::signal(SIGINT, onInterrupt);
     auto previousTerm = std::signal(SIGTERM, onInterrupt);
     const std::int64_t start = m_clock.tickMs();
-    m_timer->setDeadline(seconds > 0 ? start + static_cast<std::int64_t>(seconds * 1000.0 + 0.5) : -1);
+    // Not a positive number (not-a-number included): no limit; beyond a year: a year, so
+    // that the conversion to milliseconds stays in range whoever checked the option.
+    constexpr double kMaxSeconds = 31'536'000;
+    const bool limited = seconds > 0;
+    const double limitS = std::min(seconds, kMaxSeconds);
+    m_timer->setDeadline(limited ? start + static_cast<std::int64_t>(limitS * 1000.0 + 0.5) : -1);
     std::int64_t nextTick = start;
     int status = 0;
     while (!m_timer->endDue()) {
