@@ -209,7 +209,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t mode = in.byte();
     const std::uint32_t seed = in.byte() | in.byte() << 8 | in.byte() << 16 | static_cast<std::uint32_t>(in.byte()) << 24;
     StreamDriver driver(in.rest(), seed);
-    base::VirtualClock clock(100);
+    // A coarse step: the waits of connecting spin on the clock, and each turn costs.
+    base::VirtualClock clock(1000);
     QuietPrompter prompter;
     link::ConfiguratorLink l(driver, prompter, clock);
 
