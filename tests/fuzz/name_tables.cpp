@@ -57,16 +57,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(t.devTypes.size() <= lineCount(devTypes));
     FUZZ_CHECK(t.extendedTypes.size() <= lineCount(extended));
     FUZZ_CHECK(t.extendedTypes.size() == t.extendedDescriptions.size());
-    // A text is what follows the first "=" up to the next one, within its line.
+    // A text is what follows the first "=" up to the next one, within its line (a line
+    // without "=" gives an entry without text).
     for (const auto& e : t.devTypes) {
         FUZZ_CHECK(e.name.find('=') == std::string::npos);
         FUZZ_CHECK(e.name.find('\n') == std::string::npos);
-        FUZZ_CHECK(devTypes.find("=" + e.name) != std::string::npos);
+        FUZZ_CHECK(e.name.empty() || devTypes.find("=" + e.name) != std::string::npos);
     }
     for (const auto& d : t.extendedDescriptions) {
         FUZZ_CHECK(d.find('=') == std::string::npos);
         FUZZ_CHECK(d.find('\n') == std::string::npos);
-        FUZZ_CHECK(extended.find("=" + d) != std::string::npos);
+        FUZZ_CHECK(d.empty() || extended.find("=" + d) != std::string::npos);
     }
 
     // The first extended identifiers of the table (and one past its end) in a message of
