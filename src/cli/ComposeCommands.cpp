@@ -1,5 +1,6 @@
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
+#include "cli/OptionChecks.h"
 
 #include "base/HexText.h"
 #include "bus/BusMessage.h"
@@ -237,7 +238,7 @@ void registerComposeCommands(CLI::App& app, CliContext& ctx)
         ->check(CLI::IsMember(kinds));
     compose->add_option("--tables", composeOptions->tablesDir,
                         "folder with DevTypes.txt and Extended.txt (default: as the window finds them)")
-        ->check(CLI::ExistingDirectory);
+        ->check(ExistingFolder());
     compose->add_option("--devid", composeOptions->devId, "the configurator's address, the default sender (hex)")
         ->capture_default_str();
     compose->add_option("--date", composeOptions->date, "today for cfgVersion, YYYY-MM-DD");
@@ -267,11 +268,12 @@ void registerComposeCommands(CLI::App& app, CliContext& ctx)
     CLI::App* send = app.add_subcommand(
         "send", "send each TEXT as \"Vyšli\" does (one packet each, in order; connects as the scan does)");
     send->add_option("--repeat", sendOptions->repeat, "the repeat count sent with each message (\"Opakovat\")")
-        ->check(CLI::Range(1, compose::kMaxRepeatCount))
+        ->check(WholeNumberInRange(1, compose::kMaxRepeatCount, "repeats"))
         ->capture_default_str();
     send->add_option("--listen", sendOptions->listenSeconds,
-                     "then print the live log for S seconds, as monitor does (receiving starts before sending)")
-        ->check(CLI::NonNegativeNumber);
+                     "then print the live log for S seconds (0 to 31536000), as monitor does (receiving "
+                     "starts before sending)")
+        ->check(NumberInRange(0, kMaxListenSeconds, "seconds"));
     send->add_flag("--no-color", sendOptions->noColor, "plain text even on a terminal");
     send->add_option("text", sendOptions->texts,
                      "message texts (\"label:01 42 FE 09 00 01 4C 55 EC\"); single bytes given as separate "

@@ -8,7 +8,6 @@ namespace lumo::cli {
 
 namespace {
 
-constexpr double kMaxMonitorSeconds = 31'536'000; // a year
 constexpr std::int64_t kMaxMonitorLines = 1'000'000'000;
 
 struct MonitorOptions {
@@ -33,7 +32,7 @@ void registerMonitorCommand(CLI::App& app, CliContext& ctx)
     CLI::App* monitor = app.add_subcommand(
         "monitor", "connect as \"Prohledat USB\" does and print the live bus log until Ctrl+C");
     monitor->add_option("--seconds", options->seconds, "end after S seconds (0 to 31536000; 0: no limit)")
-        ->check(NumberInRange(0, kMaxMonitorSeconds, "seconds", "0: no limit"));
+        ->check(NumberInRange(0, kMaxListenSeconds, "seconds", "0: no limit"));
     monitor->add_option("--count", options->log.count, "end after N log lines (0 to 1000000000; 0: no limit)")
         ->check(WholeNumberInRange(0, kMaxMonitorLines, "lines", "0: no limit"));
     monitor->add_flag("--times", options->log.times, "a time line before each message (\"Časy\")");

@@ -10,6 +10,9 @@
 // a count that does not fit) ever reaches a conversion.
 namespace lumo::cli {
 
+// The longest a command listens for (a year), in seconds.
+constexpr double kMaxListenSeconds = 31'536'000;
+
 // Untrusted text (an argument, a line of input) fit for a one-line message: quoted,
 // printable ASCII as it is, every other byte as \xNN, and at most kQuoteChars
 // characters of it; a longer text is cut and its size in bytes added.

@@ -1,5 +1,6 @@
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
+#include "cli/OptionChecks.h"
 #include "overview/BusStatistics.h"
 #include "overview/StatsReport.h"
 #include "overview/TrafficRecorder.h"
@@ -44,8 +45,9 @@ void registerStatsCommand(CLI::App& app, CliContext& ctx)
     auto options = std::make_shared<StatsOptions>();
     CLI::App* stats = app.add_subcommand(
         "stats", "listen like monitor and print who is on the bus and how busy it is (\"Přehled sběrnice\")");
-    stats->add_option("--seconds", options->seconds, "listen for S seconds (default 10; 0: until Ctrl+C)")
-        ->check(CLI::NonNegativeNumber);
+    stats->add_option("--seconds", options->seconds,
+                      "listen for S seconds (0 to 31536000, default 10; 0: until Ctrl+C)")
+        ->check(NumberInRange(0, kMaxListenSeconds, "seconds", "0: until Ctrl+C"));
     stats->add_flag("--json", options->json, "print JSON for scripts instead of the table");
     stats->callback([&ctx, options] { ctx.exitCode = runStats(ctx, *options); });
 }

@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "cli/OptionChecks.h"
 
 #include "base/FileError.h"
 #include "base/HexText.h"
@@ -129,7 +130,7 @@ void registerToolCommands(CLI::App& app, CliContext& ctx)
     cmd->add_option("--table", cipher->tableFile, "*.CodeTable file, its first 256 bytes (default: all zero)");
     cmd->add_option("--passes", cipher->passes, "number of passes")
         ->required()
-        ->check(CLI::Range(tools::kMinPasses, tools::kMaxPasses));
+        ->check(WholeNumberInRange(tools::kMinPasses, tools::kMaxPasses, "passes"));
     cmd->add_option("data", cipher->words, "hex pairs; several arguments are joined");
     cmd->callback([cipher, &ctx] { ctx.exitCode = runCipher(*cipher); });
 }
