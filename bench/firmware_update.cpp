@@ -25,6 +25,7 @@
 #include "link/HostProtocol.h"
 
 #include "QtBenchmarkMain.h"
+#include "support/QuietPrompter.h"
 
 #include <QEvent>
 
@@ -35,23 +36,9 @@
 namespace {
 
 using namespace lumo;
+using test::QuietPrompter;
 
 constexpr double kLineMinimumS = 1024.0 * 66 * 10 / 57600;
-
-class QuietPrompter final : public base::Prompter {
-public:
-    base::PromptAnswer message(base::PromptKind, const std::string&, base::PromptButtons) override
-    {
-        return base::PromptAnswer::Ok;
-    }
-    std::optional<std::string> input(const std::string&, const std::string&, const std::string&) override
-    {
-        return std::nullopt;
-    }
-    std::optional<std::string> openFile(const base::FileDialogSpec&) override { return std::nullopt; }
-    std::optional<std::string> saveFile(const base::FileDialogSpec&) override { return std::nullopt; }
-    int showModal(base::ModalDialog&) override { return 0; }
-};
 
 // The window's progress, with the gaps between its chances to process events measured
 // on the update's clock and Gauge1's paints counted.

@@ -46,6 +46,7 @@
 #include <QTimer>
 
 #include "QtBenchmarkMain.h"
+#include "support/QuietPrompter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -56,6 +57,7 @@
 namespace {
 
 using namespace lumo;
+using test::QuietPrompter;
 
 std::int64_t cpuNs(clockid_t which)
 {
@@ -63,23 +65,6 @@ std::int64_t cpuNs(clockid_t which)
     clock_gettime(which, &t);
     return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
-
-class QuietPrompter final : public base::Prompter {
-public:
-    base::PromptAnswer message(base::PromptKind, const std::string&, base::PromptButtons) override
-    {
-        ++boxes;
-        return base::PromptAnswer::Ok;
-    }
-    std::optional<std::string> input(const std::string&, const std::string&, const std::string&) override
-    {
-        return std::nullopt;
-    }
-    std::optional<std::string> openFile(const base::FileDialogSpec&) override { return std::nullopt; }
-    std::optional<std::string> saveFile(const base::FileDialogSpec&) override { return std::nullopt; }
-    int showModal(base::ModalDialog&) override { return 0; }
-    int boxes = 0;
-};
 
 // Talks without pause from startMs to endMs: messages of several kinds back to back,
 // each taking its 10 bits a byte of line time at 57 600 Bd.

@@ -7,6 +7,7 @@
 #include "sim/PtyServer.h"
 #include "sim/SimulatedDriver.h"
 #include "sim/VirtualBusDevice.h"
+#include "support/QuietPrompter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,21 +17,7 @@
 namespace {
 
 using namespace lumo;
-
-class QuietPrompter final : public base::Prompter {
-public:
-    base::PromptAnswer message(base::PromptKind, const std::string&, base::PromptButtons) override
-    {
-        return base::PromptAnswer::Ok;
-    }
-    std::optional<std::string> input(const std::string&, const std::string&, const std::string&) override
-    {
-        return std::nullopt;
-    }
-    std::optional<std::string> openFile(const base::FileDialogSpec&) override { return std::nullopt; }
-    std::optional<std::string> saveFile(const base::FileDialogSpec&) override { return std::nullopt; }
-    int showModal(base::ModalDialog&) override { return 0; }
-};
+using test::QuietPrompter;
 
 void openFirst(link::ConfiguratorLink& l)
 {
