@@ -63,7 +63,7 @@ void LogPanel::AppendLogLine(std::string_view text) { m_writer.AppendLogLine(tex
 void LogPanel::ScrollToEnd()
 {
     if (m_w.vypis)
-        m_w.vypis->moveCaretToEnd();
+        m_w.vypis->followEnd();
 }
 
 template <class F>

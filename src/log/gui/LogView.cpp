@@ -9,7 +9,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lumo::log {
@@ -88,18 +90,26 @@ void LogView::clearLog()
 
 void LogView::scheduleRefresh()
 {
-    // Many lines arrive in one receive pass; the scroll range is brought up to date
-    // once, when the event loop runs again.
+    // Many lines arrive in one receive pass; the scroll range is brought up to date and
+    // the view painted once, when the event loop runs again, and no more often than once
+    // a frame: on a busy bus painting costs more than everything else together.
     if (m_refreshPending)
         return;
     m_refreshPending = true;
-    QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+    const qint64 wait = m_sinceRefresh.isValid() ? std::max<qint64>(0, m_frameMs - m_sinceRefresh.elapsed()) : 0;
+    QTimer::singleShot(wait, this, [this] { refresh(); });
 }
 
 void LogView::refresh()
 {
     m_refreshPending = false;
+    m_sinceRefresh.start();
     updateScrollBars();
+    if (m_followCaret) {
+        m_followCaret = false;
+        ensureCaretVisible();
+        restartBlink();
+    }
     viewport()->update();
 }
 
@@ -274,6 +284,14 @@ void LogView::setCaret(TextPos pos, bool keepSelection)
 }
 
 void LogView::moveCaretToEnd() { setCaret(m_doc.endPos(), true); }
+
+void LogView::followEnd()
+{
+    m_caret = m_doc.endPos();
+    m_desiredChars = -1;
+    m_followCaret = true;
+    scheduleRefresh();
+}
 
 void LogView::setSelection(TextPos anchor, TextPos caret)
 {

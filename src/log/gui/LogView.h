@@ -3,6 +3,7 @@
 #include "log/LogSink.h"
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QFont>
 
 #include <array>
@@ -35,6 +36,9 @@ public:
     // The caret onto the line after the last one (the empty line under construction),
     // scrolled into view; the selection stays.
     void moveCaretToEnd();
+    // The same for a log that grows while receiving: the caret moves at once, the view
+    // follows it at its next refresh.
+    void followEnd();
 
     bool hasSelection() const { return m_selStart != m_selEnd; }
     void setSelection(TextPos anchor, TextPos caret);
@@ -44,6 +48,11 @@ public:
     QString selectedText() const;
     // Copies the selection to the clipboard as plain text; nothing without a selection.
     void copySelection() const;
+
+    // A growing log is refreshed (scroll range, painting) at most once in this many
+    // milliseconds; 0: at every turn of the event loop.
+    static constexpr int kDefaultFrameMs = 40;
+    void setFrameInterval(int ms) { m_frameMs = ms; }
 
     int firstVisibleLine() const;
     int lineHeight() const { return m_lineHeight; }
@@ -98,6 +107,11 @@ private:
     int m_ascent = 12;
 
     bool m_refreshPending = false;
+    // The caret moved to the end; the next refresh scrolls it into view.
+    bool m_followCaret = false;
+    // Since the last refresh; refreshes of a growing log come at most every m_frameMs.
+    QElapsedTimer m_sinceRefresh;
+    int m_frameMs = kDefaultFrameMs;
     int m_blinkTimer = 0;
     bool m_caretOn = true;
 };

@@ -104,6 +104,9 @@ TEST(ReceiveFlood, WindowPaintsAndTakesClicksWhileTheBusFloods)
     base::NameTables tables;
     log::LogWriter writer(clock, tables);
     log::LogView view;
+    // Virtual time runs far ahead of the wall clock here: a view painting at most once
+    // a frame of real time would show no gaps between passes.
+    view.setFrameInterval(0);
     view.resize(600, 300);
     view.show();
     writer.setLogSink(&view);
