@@ -8,7 +8,6 @@
 #include "link/TtyDriver.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -67,11 +66,9 @@ bool openFirstConfigurator(link::ConfiguratorLink& l)
 // The path of a --port device that is not there (by its location), else empty.
 std::string missingPortPath(const CliContext& ctx, std::uint32_t location)
 {
-    for (const auto& port : link::PortsFromOptions(ctx.ports, {})) {
-        std::error_code ec;
-        if (port.location == location && !std::filesystem::exists(port.path, ec))
+    for (const auto& port : link::PortsFromOptions(ctx.ports, {}))
+        if (port.location == location && link::PortPathMissing(port.path))
             return port.path;
-    }
     return {};
 }
 

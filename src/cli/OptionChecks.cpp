@@ -1,6 +1,7 @@
 #include "cli/OptionChecks.h"
 
 #include "base/HexText.h"
+#include "base/Utf8Path.h"
 #include "link/FtDriver.h"
 
 #include <charconv>
@@ -99,7 +100,7 @@ CLI::Validator ExistingFolder()
     return CLI::Validator(
         [](std::string& text) -> std::string {
             std::error_code ec;
-            if (text.empty() || !std::filesystem::is_directory(text, ec))
+            if (text.empty() || !std::filesystem::is_directory(base::pathFromUtf8(text), ec))
                 return "no such folder: " + quoteForMessage(text);
             return {};
         },

@@ -29,6 +29,10 @@ std::vector<TtyPort> EnumerateTtyPorts(const std::string& sysfsRoot, const std::
 std::vector<TtyPort> PortsFromOptions(const std::vector<std::string>& options,
                                       const std::string& sysfsRoot = "/sys");
 
+// Whether a --port path names nothing that exists. A Windows device name ("COM3",
+// "\\.\COM12") is never reported missing: such a port is only known by opening it.
+bool PortPathMissing(const std::string& path);
+
 // Serial ports by path. On Linux the real hardware path: kernel tty devices, raw 8N1,
 // poll() for the read time-out, FIONREAD/TIOCOUTQ for the queues, tcflush for purge;
 // errno maps to statuses: ENOENT/ENXIO -> 2, EACCES/EBUSY -> 3, EIO/ENODEV/hang-up -> 4.

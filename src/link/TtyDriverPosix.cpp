@@ -332,4 +332,10 @@ FtStatus TtyDriver::setLatencyTimer(FtHandle handle, std::uint8_t ms)
     return ftOk;
 }
 
+bool PortPathMissing(const std::string& path)
+{
+    std::error_code ec;
+    return !fs::exists(path, ec);
+}
+
 } // namespace lumo::link

@@ -1,8 +1,11 @@
 #include "link/TtyDriver.h"
 
+#include "base/Utf8Path.h"
+
 #include <windows.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace lumo::link {
 
@@ -229,6 +232,14 @@ FtStatus TtyDriver::setLatencyTimer(FtHandle handle, std::uint8_t)
         return ftInvalidHandle;
     m_lastLatencyMethod = "none";
     return ftOk;
+}
+
+bool PortPathMissing(const std::string& path)
+{
+    if (path.rfind("\\\\", 0) == 0 || path.find_first_of("/\\") == std::string::npos)
+        return false; // a device name
+    std::error_code ec;
+    return !std::filesystem::exists(base::pathFromUtf8(path), ec);
 }
 
 } // namespace lumo::link

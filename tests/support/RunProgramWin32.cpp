@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <thread>
 
 namespace lumo::test {
@@ -50,10 +51,12 @@ void drain(HANDLE from, std::string& into)
 
 } // namespace
 
+// Windows has no signals to send: a plan is not carried out (msAfterSignal stays -1).
 ProgramResult runProgram(const std::vector<std::string>& argv, const std::string& input, const std::string& cwd,
-                         int timeoutSeconds)
+                         int timeoutSeconds, SignalPlan)
 {
     ProgramResult result;
+    const auto start = std::chrono::steady_clock::now();
     if (argv.empty())
         return result;
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -109,6 +112,8 @@ ProgramResult runProgram(const std::vector<std::string>& argv, const std::string
     DWORD code = 0;
     ::GetExitCodeProcess(pi.hProcess, &code);
     result.exitCode = static_cast<int>(code);
+    result.runMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     for (HANDLE h : {outRead, errRead, pi.hProcess, pi.hThread})
         ::CloseHandle(h);
     return result;
