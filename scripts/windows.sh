@@ -20,7 +20,9 @@ lumo_windows_tests() {
   if [ ! -f "$dir/build.ninja" ]; then
     local launcher=()
     command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    # Release: no debug information, which the cross build would spend most of its
+    # compile and link time on and nothing under Wine reads.
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
       -DLUMO_BUILD_GUI=OFF -DLUMO_BUILD_BENCH=OFF \
       -DLUMO_GTEST_SOURCE_DIR=/usr/src/googletest \
