@@ -1,5 +1,6 @@
 // Rendering received messages into log lines and cutting them into coloured runs.
-// Target: rendering + cutting >= 500 000 messages/s on one core.
+// Target: rendering + cutting >= 500 000 messages/s on one core; an Extended message
+// whose Extended.txt description is one 1 MB line of fields: <= 10 ms.
 #include "base/Clock.h"
 #include "base/HexText.h"
 #include "base/NameTables.h"
@@ -130,6 +131,28 @@ void BM_LogBusMessageIntoDocument(benchmark::State& state)
     state.counters["msg/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LogBusMessageIntoDocument);
+
+// A hostile or broken Extended.txt: the description of value type 4 is a single line of
+// about 1 MB, Name followed by single-byte fields (entry 1: entry 0 is never looked up).
+// Argument: the line's size in bytes.
+void BM_RenderExtendedWithHugeDescription(benchmark::State& state)
+{
+    base::NameTables tables;
+    std::string description = "Velky";
+    while (description.size() < static_cast<std::size_t>(state.range(0)))
+        description += ";F";
+    tables.extendedTypes = {0, 4};
+    tables.extendedDescriptions = {"rezerva", std::move(description)};
+    const auto message = *base::parseHexBytes("0F FE 01 0F 00 01 00 05 12 34 41 42 00 07 5A");
+    std::string line;
+    for (auto _ : state) {
+        line.clear();
+        log::renderMessageLine(message.data(), message.size(), tables, line);
+        benchmark::DoNotOptimize(line.data());
+    }
+    state.counters["line_chars"] = static_cast<double>(line.size());
+}
+BENCHMARK(BM_RenderExtendedWithHugeDescription)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
