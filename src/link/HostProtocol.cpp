@@ -32,6 +32,11 @@ void showNotConnected(ConfiguratorLink& link)
 // The read loop shared by ReadWithin and ReadUpTo; returns the count, elapsed in ms.
 // A failed driver call ends it: repeating the call would only repeat its error (one
 // box or line per turn of a loop that spins for the whole budget).
+// While a timed read finds nothing waiting it pauses this long before asking again:
+// under a byte's time at 57 600 Bd (174 us), so a response is read as promptly as
+// before, but the wait no longer spins a core.
+constexpr std::int64_t kIdleReadPauseUs = 100;
+
 int timedRead(ConfiguratorLink& link, std::uint8_t* destination, int n, std::int64_t budgetMs,
               std::int64_t& elapsedMs)
 {
@@ -43,6 +48,8 @@ int timedRead(ConfiguratorLink& link, std::uint8_t* destination, int n, std::int
         do {
             if (link.BytesWaiting() > 0)
                 total += link.ReadBytes(destination + total, n - total);
+            else
+                clock.sleepUs(kIdleReadPauseUs);
             elapsedMs = clock.tickMs() - start;
         } while (total < n && elapsedMs < budgetMs && link.driverErrorCount() == errors);
     }
