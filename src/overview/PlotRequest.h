@@ -8,7 +8,7 @@
 namespace lumo::overview {
 
 // A plot of a capture rendered without a window:
-//   lumo-tester --plot FILE --series SPEC [SPEC...] --png OUT [--csv OUT] [--size WxH]
+//   lumo-tester --plot FILE --series KEY [KEY...] --png OUT [--csv OUT] [--size WxH]
 // --series may be given more than once; each takes the arguments after it up to the
 // next option.
 struct PlotRequest {

@@ -59,7 +59,7 @@ void writeSeriesCsv(std::ostream& out, const SeriesStore& store, const std::vect
     out << "čas,řada,hodnota\n";
     struct Cursor {
         const Series* series;
-        std::string spec;
+        std::string name;
         std::size_t next;
     };
     std::vector<Cursor> cursors;
@@ -89,7 +89,7 @@ void writeSeriesCsv(std::ostream& out, const SeriesStore& store, const std::vect
         if (t >= fromMs && t <= toMs) {
             line = formatWallTime(t);
             line += ',';
-            line += c.spec;
+            line += c.name;
             line += ',';
             line += formatSeriesValue(c.series->values[c.next], c.series->form);
             line += '\n';

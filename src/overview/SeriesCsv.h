@@ -16,7 +16,7 @@ namespace lumo::overview {
 //
 // one line per point, all series merged in time order (points of equal time in the
 // order the series are given). "čas" is local wall-clock time with milliseconds,
-// "řada" the series spec, "hodnota" the value with a full stop: a Byte or Long as a
+// "řada" the series key, "hodnota" the value with a full stop: a Byte or Long as a
 // whole number, a Double as the shortest text that reads back as the same single.
 // fromMs/toMs (inclusive) limit the time; series that are not in the store are left out.
 void writeSeriesCsv(std::ostream& out, const SeriesStore& store, const std::vector<SeriesKey>& keys,

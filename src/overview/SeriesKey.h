@@ -29,10 +29,10 @@ std::string formatSeriesSpec(const SeriesKey& key);
 
 // The inverse of formatSeriesSpec. Hex digits may be upper or lower case and fewer than
 // the full width; the kind must be Byte, Double, Long or Extended, spelled exactly.
-// Nothing (and a Czech reason in *error) when the text is not such a spec.
+// Nothing (and a Czech reason in *error) when the text is not such a key.
 std::optional<SeriesKey> parseSeriesSpec(std::string_view text, std::string* error = nullptr);
 
-// The spec followed by what the name tables tell: the Extended entry's name and value
+// The key followed by what the name tables tell: the Extended entry's name and value
 // name, e.g. "40:Extended:0003 Teplota [°C]".
 std::string seriesTitle(const SeriesKey& key, const base::NameTables& tables);
 

@@ -33,11 +33,11 @@ std::string suggestedName(std::int64_t localMs)
 
 base::FileDialogSpec captureDialog(const char* title)
 {
-    base::FileDialogSpec spec;
-    spec.title = title;
-    spec.filter = CapturePanel::kFilter;
-    spec.defaultExtension = std::string(bus::kCaptureExtension);
-    return spec;
+    base::FileDialogSpec dialog;
+    dialog.title = title;
+    dialog.filter = CapturePanel::kFilter;
+    dialog.defaultExtension = std::string(bus::kCaptureExtension);
+    return dialog;
 }
 
 // Restores the cursor however the load ends.
@@ -83,10 +83,10 @@ void CapturePanel::recordClick()
 
 void CapturePanel::startRecording()
 {
-    base::FileDialogSpec spec = captureDialog("Nahrávat do souboru");
-    spec.askOverwrite = true;
-    spec.initialName = suggestedName(m_clock.localTimeMs());
-    const auto path = m_prompter.saveFile(spec);
+    base::FileDialogSpec dialog = captureDialog("Nahrávat do souboru");
+    dialog.askOverwrite = true;
+    dialog.initialName = suggestedName(m_clock.localTimeMs());
+    const auto path = m_prompter.saveFile(dialog);
     if (!path)
         return;
     try {

@@ -30,7 +30,7 @@ struct PlotReportResult {
 PlotReportResult writePlotReport(const SeriesStore& store, const PlotRequest& request, const base::NameTables& tables,
                                  const std::string& title = {});
 
-// lumo-tester --plot FILE --series SPEC… --png OUT [--csv OUT] [--size WxH]: reads the
+// lumo-tester --plot FILE --series KEY… --png OUT [--csv OUT] [--size WxH]: reads the
 // capture's value series (times in the clock's zone), writes the picture (and the CSV),
 // says what it wrote on out and what went wrong on err. Needs a QApplication; shows no
 // window. Returns the exit status: 0 written, 1 the capture or a file failed, 2 the
