@@ -28,6 +28,7 @@ struct LoadState {
     FirmwareImage& image;
     bool formatError = false;
     bool endSeen = false;
+    bool stored = false; // a data record went into the image
     std::uint32_t segmentBase = 0;
     std::uint32_t linearBase = 0;
 };
@@ -111,6 +112,7 @@ void processRecord(LoadState& s, const std::vector<std::uint8_t>& r)
             return; // data above program memory (configuration, EEPROM) is skipped
         }
         std::copy_n(data, n, image.bytes.begin() + address);
+        s.stored = true;
         image.EndAddress = std::max(image.EndAddress, static_cast<std::int32_t>(end));
         break;
     }
@@ -164,7 +166,9 @@ std::string LoadHexStream(FirmwareImage& image, std::istream& in, const std::str
 
     if (s.formatError)
         return kHexFormatErrorText;
-    if (image.LowestAddress > image.EndAddress)
+    // Not LowestAddress > EndAddress: in an image of no bytes a skipped record at 0
+    // would pass for a stored one.
+    if (!s.stored)
         return kHexNoRecordText;
     return {};
 }
