@@ -10,6 +10,10 @@
 
 namespace lumo::compose {
 
+namespace {
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF"; // U+FEFF in UTF-8
+} // namespace
+
 bool CommandHistory::add(const std::string& text)
 {
     const bool known = std::any_of(m_items.begin(), m_items.end(),
@@ -24,6 +28,10 @@ void CommandHistory::save(const std::filesystem::path& path) const
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out)
         throw base::FileError("Soubor " + base::utf8FromPath(path) + " nelze vytvořit");
+    // The reader skips one leading byte-order mark: a first text that begins with one
+    // keeps it only behind another.
+    if (!m_items.empty() && m_items.front().compare(0, kByteOrderMark.size(), kByteOrderMark) == 0)
+        out << kByteOrderMark;
     for (const auto& item : m_items)
         out << item << "\r\n";
     out.close();
@@ -48,7 +56,7 @@ void CommandHistory::load(const std::filesystem::path& path)
 std::vector<std::string> CommandHistory::splitLines(const std::string& text)
 {
     std::vector<std::string> lines;
-    std::size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    std::size_t i = text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0 ? kByteOrderMark.size() : 0;
     std::string line;
     bool open = false; // a line has begun and not ended
     for (; i < text.size(); ++i) {

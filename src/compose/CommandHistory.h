@@ -8,8 +8,9 @@ namespace lumo::compose {
 // The sent texts, as PoslanoComboBox lists them: in the order they were first sent or
 // as a command file gave them, labels included, each at most once (letter case aside).
 //
-// Command file: one text per line in list order, CR LF line ends, no byte-order mark;
-// read with CR LF, LF or CR line ends (a leading UTF-8 byte-order mark is skipped).
+// Command file: one text per line in list order, CR LF line ends, no byte-order mark
+// (unless the first text begins with one); read with CR LF, LF or CR line ends (a
+// leading UTF-8 byte-order mark is skipped).
 class CommandHistory {
 public:
     const std::vector<std::string>& items() const { return m_items; }
