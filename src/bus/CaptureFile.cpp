@@ -334,7 +334,7 @@ CaptureReader::CaptureReader(const std::string& path) : m_path(path)
     m_file = std::fopen(path.c_str(), "rb");
     if (!m_file)
         throw base::FileError("Záznam " + path + " nelze otevřít: " + std::strerror(errno));
-    m_buffer.resize(kReadChunk);
+    m_buffer = std::make_unique_for_overwrite<char[]>(kReadChunk);
 }
 
 CaptureReader::~CaptureReader()
@@ -354,7 +354,7 @@ bool CaptureReader::nextLine(std::string_view& line)
 {
     for (;;) {
         if (m_pos < m_end) {
-            const char* start = m_buffer.data() + m_pos;
+            const char* start = m_buffer.get() + m_pos;
             const char* nl = static_cast<const char*>(std::memchr(start, '\n', m_end - m_pos));
             if (nl) {
                 const std::size_t n = static_cast<std::size_t>(nl - start);
@@ -384,9 +384,9 @@ bool CaptureReader::nextLine(std::string_view& line)
                 m_cutShort = true;
             return false;
         }
-        m_end = std::fread(m_buffer.data(), 1, m_buffer.size(), m_file);
+        m_end = std::fread(m_buffer.get(), 1, kReadChunk, m_file);
         m_pos = 0;
-        if (m_end < m_buffer.size()) {
+        if (m_end < kReadChunk) {
             if (std::ferror(m_file))
                 throw base::FileError("Záznam " + m_path + " nelze přečíst: " + std::strerror(errno));
             m_eof = true;

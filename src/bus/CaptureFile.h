@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,7 +103,7 @@ private:
 
     std::string m_path;
     std::FILE* m_file = nullptr;
-    std::vector<char> m_buffer;
+    std::unique_ptr<char[]> m_buffer; // kReadChunk bytes, not zeroed: only [m_pos, m_end) is read
     std::size_t m_pos = 0;
     std::size_t m_end = 0;
     bool m_eof = false;
