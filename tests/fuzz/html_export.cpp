@@ -114,9 +114,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         c == '\n' ? (void)(expected += "\r\n") : (void)(expected += c);
     FUZZ_CHECK(textOf(html) == expected + "\r\n");
 
+    // UTF-8 lines whose runs end between characters (as the cutter cuts them; raw runs
+    // appended here may end inside one, and a tag then splits the character).
     bool utf8 = true;
-    for (std::size_t i = 0; i < doc.lineCount(); ++i)
+    for (std::size_t i = 0; i < doc.lineCount(); ++i) {
         utf8 = utf8 && fuzz::isUtf8(doc.lineText(i));
+        for (const auto e : doc.lineEntries(i))
+            utf8 = utf8 && fuzz::atCharBoundary(doc.lineText(i), log::LogDocument::endOf(e));
+    }
     FUZZ_CHECK(!utf8 || fuzz::isUtf8(s));
 
     log::HtmlExporter::saveToFile(doc, savedPath());
