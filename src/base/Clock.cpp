@@ -1,5 +1,6 @@
 #include "base/Clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -130,18 +131,14 @@ bool VirtualClock::queryCounter(std::int64_t& value)
 
 void BusyWait(Clock& clock, std::int64_t ticks)
 {
-    // Sleeping ends late by up to the scheduler's slack (tens of microseconds on Linux);
-    // the last stretch is spun so that the wait still ends on time.
-    constexpr std::int64_t kSpinUs = 300;
     std::int64_t start = 0;
     if (clock.queryCounter(start)) {
         const std::int64_t frequency = clock.counterFrequency();
         const std::int64_t target = start + (ticks / 10) * frequency / 10'000'000;
         std::int64_t now = start;
         while (now < target) {
-            const std::int64_t remainingUs = (target - now) * 1'000'000 / frequency;
-            if (remainingUs > 2 * kSpinUs)
-                clock.sleepUs(remainingUs - kSpinUs);
+            // Rounded up, so that a wake-up a little early is the rare case.
+            clock.sleepUs(std::max<std::int64_t>(1, ((target - now) * 1'000'000 + frequency - 1) / frequency));
             if (!clock.queryCounter(now))
                 break;
         }

@@ -60,13 +60,23 @@ public:
     std::int64_t tickMs() override;
     bool queryCounter(std::int64_t& value) override;
     std::int64_t counterFrequency() override { return 1'000'000; }
-    void sleepMs(std::int64_t ms) override { m_nowUs += ms * 1000; }
-    void sleepUs(std::int64_t us) override { m_nowUs += us; }
+    void sleepMs(std::int64_t ms) override
+    {
+        m_nowUs += ms * 1000;
+        ++m_sleeps;
+    }
+    void sleepUs(std::int64_t us) override
+    {
+        m_nowUs += us;
+        ++m_sleeps;
+    }
     std::int64_t localTimeMs() override { return m_localBaseMs + m_nowUs / 1000; }
     // Its zone is UTC: local time and UTC are the same.
     std::int64_t utcTimeUs() override { return m_localBaseMs * 1000 + m_nowUs; }
 
     std::int64_t nowUs() const { return m_nowUs; }
+    // How often a sleep was asked for: the wake-ups a wait would cost on a real clock.
+    long sleeps() const { return m_sleeps; }
     void advanceUs(std::int64_t us) { m_nowUs += us; }
     void setAutoStepUs(std::int64_t us) { m_autoStepUs = us; }
     // Local time (ms, see splitLocalMs) that corresponds to virtual time 0.
@@ -78,13 +88,15 @@ private:
     std::int64_t m_autoStepUs;
     std::int64_t m_localBaseMs = 0;
     bool m_counterAvailable = true;
+    long m_sleeps = 0;
 };
 
 // Blocks for ticks x 10 ns (100 000 ticks = 1 ms), timed on the high-resolution counter,
 // or on the millisecond tick when the counter cannot be read. Never yields to the event
-// loop. The thread sleeps through all but the last few hundred microseconds and spins
-// only for those, so the receive loop's 5 ms waits keep their precision without holding
-// a whole core while the bus is busy.
+// loop. The thread sleeps: the wait never ends early and ends late by the scheduler's
+// slack (tens of microseconds on Linux). Spinning the last stretch for precision cost
+// the receive loop a few percent of a core on a busy bus, and its 5 ms poll wait and the
+// bootloader's 2 ms pause are minimums that a little more does not harm.
 void BusyWait(Clock& clock, std::int64_t ticks);
 
 } // namespace lumo::base

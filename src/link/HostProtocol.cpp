@@ -32,10 +32,20 @@ void showNotConnected(ConfiguratorLink& link)
 // The read loop shared by ReadWithin and ReadUpTo; returns the count, elapsed in ms.
 // A failed driver call ends it: repeating the call would only repeat its error (one
 // box or line per turn of a loop that spins for the whole budget).
-// While a timed read finds nothing waiting it pauses this long before asking again:
-// under a byte's time at 57 600 Bd (174 us), so a response is read as promptly as
-// before, but the wait no longer spins a core.
-constexpr std::int64_t kIdleReadPauseUs = 100;
+// While a timed read finds nothing waiting it pauses for the line time of the bytes
+// still missing (10 bits a byte at the port's rate), at least 0.1 ms, at most 2 ms and
+// never past its budget: those bytes cannot all be there sooner, so a response is read
+// about as promptly as by asking all the time, and waiting for one costs a few wake-ups
+// instead of one every 0.1 ms.
+constexpr std::int64_t kMinIdleReadPauseUs = 100;
+constexpr std::int64_t kMaxIdleReadPauseUs = 2000;
+
+std::int64_t idleReadPauseUs(const ConfiguratorLink& link, int missing, std::int64_t budgetLeftMs)
+{
+    const std::int64_t lineUs =
+        link.baudRate > 0 ? static_cast<std::int64_t>(missing) * 10'000'000 / link.baudRate : kMinIdleReadPauseUs;
+    return std::clamp(std::min(lineUs, budgetLeftMs * 1000), kMinIdleReadPauseUs, kMaxIdleReadPauseUs);
+}
 
 int timedRead(ConfiguratorLink& link, std::uint8_t* destination, int n, std::int64_t budgetMs,
               std::int64_t& elapsedMs)
@@ -44,12 +54,13 @@ int timedRead(ConfiguratorLink& link, std::uint8_t* destination, int n, std::int
     const std::int64_t start = clock.tickMs();
     const std::uint64_t errors = link.driverErrorCount();
     int total = 0;
+    elapsedMs = 0;
     if (n > 0) {
         do {
             if (link.BytesWaiting() > 0)
                 total += link.ReadBytes(destination + total, n - total);
             else
-                clock.sleepUs(kIdleReadPauseUs);
+                clock.sleepUs(idleReadPauseUs(link, n - total, budgetMs - elapsedMs));
             elapsedMs = clock.tickMs() - start;
         } while (total < n && elapsedMs < budgetMs && link.driverErrorCount() == errors);
     }

@@ -286,6 +286,28 @@ TEST_F(HostProtocolTest, BusMessageCutShortReturnsWithinItsBudget)
     EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 5), Bytes(msg.begin(), msg.begin() + 5));
 }
 
+// A response that comes at the line's pace is read as soon as its last byte is in, and
+// waiting for it costs a few wake-ups, not one every 0.1 ms.
+TEST_F(HostProtocolTest, TimedReadsWaitForTheLineTimeOfTheMissingBytes)
+{
+    dev.setLineRate(57600);
+    clock.setAutoStepUs(0); // time passes only while the reader sleeps
+    Bytes data(40);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(i);
+    const Bytes msg = sim::BuildBusMessage(3, 0x10, 0x20, 0, data);
+    const std::int64_t start = clock.nowUs();
+    dev.injectHostBytes(withCode(5, msg));
+    clock.advanceUs(200); // the response code is in
+    PacketBuffer buffer{};
+    const long sleeps = clock.sleeps();
+    EXPECT_EQ(PrectiPrikaz(link, buffer), 5);
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + static_cast<long>(msg.size())), msg);
+    const std::int64_t lineUs = static_cast<std::int64_t>(msg.size() + 1) * 174;
+    EXPECT_LE(clock.nowUs() - start, lineUs + 2000);
+    EXPECT_LE(clock.sleeps() - sleeps, 10);
+}
+
 TEST_F(HostProtocolTest, WaitForResponseConsumesOtherResponsesWithTheirSideEffects)
 {
     dev.injectHostBytes({26, 0x10, 0x00, 7, 2});
