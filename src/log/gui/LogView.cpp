@@ -77,6 +77,7 @@ LogView::~LogView() = default;
 void LogView::writeLine(const CutLine& line)
 {
     m_doc.writeLine(line);
+    ++m_linesSinceRefresh;
     scheduleRefresh();
 }
 
@@ -96,13 +97,19 @@ void LogView::scheduleRefresh()
     if (m_refreshPending)
         return;
     m_refreshPending = true;
-    const qint64 wait = m_sinceRefresh.isValid() ? std::max<qint64>(0, m_frameMs - m_sinceRefresh.elapsed()) : 0;
+    const qint64 wait =
+        m_sinceRefresh.isValid() ? std::max<qint64>(0, m_nextFrameMs - m_sinceRefresh.elapsed()) : 0;
     QTimer::singleShot(wait, this, [this] { refresh(); });
 }
 
 void LogView::refresh()
 {
     m_refreshPending = false;
+    const qint64 sinceLast = m_sinceRefresh.isValid() ? m_sinceRefresh.elapsed() : -1;
+    const bool flood = m_frameMs > 0 && sinceLast >= 0 &&
+                       m_linesSinceRefresh * 1000 > kFloodLinesPerSecond * std::max<qint64>(1, sinceLast);
+    m_nextFrameMs = flood ? std::max(m_frameMs, kFloodFrameMs) : m_frameMs;
+    m_linesSinceRefresh = 0;
     m_sinceRefresh.start();
     updateScrollBars();
     if (m_followCaret) {

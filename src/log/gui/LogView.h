@@ -50,9 +50,14 @@ public:
     void copySelection() const;
 
     // A growing log is refreshed (scroll range, painting) at most once in this many
-    // milliseconds; 0: at every turn of the event loop.
+    // milliseconds; 0: at every turn of the event loop. A flood (lines arriving faster
+    // than kFloodLinesPerSecond since the last refresh) is refreshed at most once in
+    // kFloodFrameMs: it cannot be read as it runs, looks the same at 10 frames a second,
+    // and painting it is most of what receiving a busy bus costs.
     static constexpr int kDefaultFrameMs = 40;
-    void setFrameInterval(int ms) { m_frameMs = ms; }
+    static constexpr int kFloodFrameMs = 100;
+    static constexpr int kFloodLinesPerSecond = 100;
+    void setFrameInterval(int ms) { m_frameMs = m_nextFrameMs = ms; }
 
     int firstVisibleLine() const;
     int lineHeight() const { return m_lineHeight; }
@@ -112,6 +117,9 @@ private:
     // Since the last refresh; refreshes of a growing log come at most every m_frameMs.
     QElapsedTimer m_sinceRefresh;
     int m_frameMs = kDefaultFrameMs;
+    // The interval the next refresh keeps, and the lines written since the last one.
+    int m_nextFrameMs = kDefaultFrameMs;
+    long m_linesSinceRefresh = 0;
     int m_blinkTimer = 0;
     bool m_caretOn = true;
 };
