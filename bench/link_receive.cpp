@@ -187,7 +187,8 @@ public:
         m_writer.AppendLogLine(text, log::AppendMode::Live);
         bufferFull += text == "Buffer full";
     }
-    void ScrollToEnd() override { m_view.moveCaretToEnd(); }
+    // As the window's log panel does: the view follows the end at its next frame.
+    void ScrollToEnd() override { m_view.followEnd(); }
     long messages = 0;
     long bufferFull = 0;
 
@@ -347,35 +348,53 @@ void BM_ReceiveSaturatedBusInTheWindow(benchmark::State& state)
             return;
         }
 
-        const std::int64_t startMs = clock.tickMs() + 100;
-        auto& chatter = static_cast<Chatterbox&>(
-            device.addDevice(std::make_unique<Chatterbox>(startMs, startMs + kBurstMs)));
-        // The event loop's heartbeat: the longest gap between two of its turns.
+        // The event loop's heartbeat: the longest gap between two of its turns (to within
+        // its own period).
+        constexpr int kHeartbeatMs = 5;
         QElapsedTimer beat;
         beat.start();
         qint64 lastBeat = 0, longestGap = 0;
         QTimer heartbeat;
         heartbeat.setTimerType(Qt::PreciseTimer);
-        heartbeat.setInterval(1);
+        heartbeat.setInterval(kHeartbeatMs);
         QObject::connect(&heartbeat, &QTimer::timeout, [&] {
             const qint64 now = beat.elapsed();
             longestGap = std::max(longestGap, now - lastBeat);
             lastBeat = now;
         });
-        QEventLoop loop;
-        QTimer::singleShot(static_cast<int>(kBurstMs + kDrainMs + 100), &loop, &QEventLoop::quit);
+        // The heartbeat's own cost (a turn of the event loop every 5 ms) is the
+        // measurement's, not the program's: measured alone first and taken off below.
+        const auto runLoopMs = [](int ms) {
+            QEventLoop loop;
+            QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+            loop.exec();
+        };
+        timer1.stop();
+        heartbeat.start();
+        const std::int64_t idleCpu0 = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
+        const std::int64_t idleWall0 = cpuNs(CLOCK_MONOTONIC);
+        runLoopMs(1000);
+        const double heartbeatShare = static_cast<double>(cpuNs(CLOCK_PROCESS_CPUTIME_ID) - idleCpu0) /
+                                      static_cast<double>(cpuNs(CLOCK_MONOTONIC) - idleWall0);
+        heartbeat.stop();
+        timer1.start();
+
+        const std::int64_t startMs = clock.tickMs() + 100;
+        auto& chatter = static_cast<Chatterbox&>(
+            device.addDevice(std::make_unique<Chatterbox>(startMs, startMs + kBurstMs)));
 
         const std::int64_t cpu0 = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
         const std::int64_t wall0 = cpuNs(CLOCK_MONOTONIC);
         const std::int64_t inside0 = driver.insideNs;
         lastBeat = beat.elapsed();
+        longestGap = 0;
         heartbeat.start();
-        loop.exec();
+        runLoopMs(static_cast<int>(kBurstMs + kDrainMs + 100));
         heartbeat.stop();
         const double wallS = static_cast<double>(cpuNs(CLOCK_MONOTONIC) - wall0) / 1e9;
         const double cpuS = static_cast<double>(cpuNs(CLOCK_PROCESS_CPUTIME_ID) - cpu0) / 1e9;
         const double simS = static_cast<double>(driver.insideNs - inside0) / 1e9;
-        const double share = (cpuS - simS) / wallS;
+        const double share = (cpuS - simS) / wallS - heartbeatShare;
 
         const double busBytesPerMessage = static_cast<double>(chatter.bytes) / static_cast<double>(chatter.sent);
         const double hostBytesPerMessage = busBytesPerMessage + 1 + (times ? 3 : 0);
@@ -396,14 +415,14 @@ void BM_ReceiveSaturatedBusInTheWindow(benchmark::State& state)
                     "  %ld logged = %.1f %% of what the line can carry (target >= 98 %%), %ld \"Buffer full\", "
                     "%d boxes;\n"
                     "  longest event-loop stall %lld ms (target <= 50 ms), longest tick %lld ms; receiving %.2f %% of one core "
-                    "(target <= 5 %%), simulated device %.2f %%\n",
+                    "(target <= 5 %%), simulated device %.2f %%, the heartbeat %.2f %%\n",
                     static_cast<double>(kBurstMs) / 1000.0,
                     times ? "with time reports and \"Časy\"" : "without time reports or \"Časy\"", chatter.sent,
                     busBytesPerMessage, carriable, hostBytesPerMessage,
                     100.0 * carriable / static_cast<double>(chatter.sent), receiveLog.messages, 100.0 * loggedShare,
                     receiveLog.bufferFull, prompter.boxes, static_cast<long long>(longestGap),
                     static_cast<long long>(longestTickMs), 100.0 * share,
-                    100.0 * simS / wallS);
+                    100.0 * simS / wallS, 100.0 * heartbeatShare);
         timer1.stop();
     }
 }
