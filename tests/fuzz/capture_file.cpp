@@ -262,7 +262,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(load.linksLost == lost);
 
     // The lines of the log: a time line and a message line for every message shown, one
-    // line for a status line, nothing for a link failure. A time line's delta counts from
+    // line for a status line that is not blank, nothing for a link failure. A time line's delta counts from
     // the reference: the recording's start, or the last message that showed a time line
     // (left-out ones included).
     std::size_t line = 0, left = 0;
@@ -276,7 +276,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (e.kind != CaptureEvent::Kind::Message || hidden || !showTimes) {
             if (playedNow && e.kind == CaptureEvent::Kind::Message && !hidden)
                 ++line;
-            if (playedNow && e.kind == CaptureEvent::Kind::Status)
+            // A status text of nothing but spaces shows nothing, as it would live.
+            const bool blank = e.text.find_first_not_of(' ') == std::string::npos;
+            if (playedNow && e.kind == CaptureEvent::Kind::Status && !blank)
                 ++line;
             continue;
         }
