@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
 // An invariant of the code under test; a broken one ends the run (a finding).
 #define FUZZ_CHECK(cond)                                                                                         \
     do {                                                                                                         \
@@ -72,6 +74,28 @@ inline std::filesystem::path scratchFolder()
     if (std::filesystem::is_directory("/dev/shm", ec))
         return "/dev/shm";
     return std::filesystem::temp_directory_path(ec);
+}
+
+// The harness's own folder under scratchFolder() ("lumo_fuzz_TAG_PID"), made at the first
+// call and removed with everything in it when the process ends. One per process: the
+// first call's tag names it.
+inline const std::filesystem::path& ownFolder(const char* tag)
+{
+    struct Folder {
+        std::filesystem::path path;
+        explicit Folder(const char* t)
+            : path(scratchFolder() / ("lumo_fuzz_" + std::string(t) + "_" + std::to_string(::getpid())))
+        {
+            std::filesystem::create_directories(path);
+        }
+        ~Folder()
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    };
+    static const Folder folder(tag);
+    return folder.path;
 }
 
 // Whether text is well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).

@@ -17,8 +17,6 @@
 #include "log/LogSink.h"
 #include "log/LogWriter.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -188,18 +186,8 @@ std::string clockText(std::int64_t ms)
     return buf;
 }
 
-// The file for every input, removed at the end of the process.
-struct CaptureFileName {
-    std::string path =
-        (fuzz::scratchFolder() / ("lumo_fuzz_capture_" + std::to_string(::getpid()) + ".lumocap")).string();
-    ~CaptureFileName() { std::remove(path.c_str()); }
-};
-
-const std::string& capturePath()
-{
-    static const CaptureFileName f;
-    return f.path;
-}
+// The file for every input.
+std::string capturePath() { return (fuzz::ownFolder("capture") / "capture.lumocap").string(); }
 
 } // namespace
 

@@ -10,8 +10,6 @@
 #include "compose/CommandHistory.h"
 #include "compose/MessageText.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,22 +21,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-// A folder of our own for the two files, made once per process and removed at its end.
-struct Folder {
-    fs::path path = fuzz::scratchFolder() / ("lumo_fuzz_commands_" + std::to_string(::getpid()));
-    Folder() { fs::create_directories(path); }
-    ~Folder()
-    {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
-const fs::path& folder()
-{
-    static const Folder f;
-    return f.path;
-}
+const fs::path& folder() { return fuzz::ownFolder("commands"); }
 
 std::string readFile(const fs::path& path)
 {

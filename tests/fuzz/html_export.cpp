@@ -8,8 +8,6 @@
 #include "log/LogDocument.h"
 #include "log/RunCutter.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -56,18 +54,8 @@ std::size_t headerNumber(const std::string& s, std::string_view label)
     return std::stoul(s.substr(at + label.size(), s.find('\r', at) - at - label.size()));
 }
 
-// The file saved for every input, removed at the end of the process.
-struct SavedFile {
-    std::string path =
-        (fuzz::scratchFolder() / ("lumo_fuzz_export_" + std::to_string(::getpid()) + ".html")).string();
-    ~SavedFile() { std::remove(path.c_str()); }
-};
-
-const std::string& savedPath()
-{
-    static const SavedFile f;
-    return f.path;
-}
+// The file saved for every input.
+std::string savedPath() { return (fuzz::ownFolder("export") / "export.html").string(); }
 
 } // namespace
 

@@ -6,8 +6,6 @@
 #include "base/NameTables.h"
 #include "log/MessageRenderer.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -16,22 +14,7 @@ namespace {
 using namespace lumo;
 namespace fs = std::filesystem;
 
-// A folder of our own for the two files, made once per process and removed at its end.
-struct Folder {
-    fs::path path = fuzz::scratchFolder() / ("lumo_fuzz_tables_" + std::to_string(::getpid()));
-    Folder() { fs::create_directories(path); }
-    ~Folder()
-    {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
-const fs::path& folder()
-{
-    static const Folder f;
-    return f.path;
-}
+const fs::path& folder() { return fuzz::ownFolder("tables"); }
 
 std::size_t lineCount(std::string_view text)
 {
