@@ -8,7 +8,6 @@
 #include "log/LogDocument.h"
 #include "log/RunCutter.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
