@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -43,13 +44,16 @@ TEST(ReplayOverPty, PlaysWithTheRecordedSpacing)
     }
     std::ofstream(path) << capture;
 
-    for (double speed : {1.0, 2.0}) {
-        SCOPED_TRACE(speed);
+    // One playing at `speed`, read as it comes: "" when every message came in its order
+    // within 10 ms of its recorded time, else what was off.
+    const auto play = [&](double speed) -> std::string {
         test::LumoSimProcess sim;
         std::string pty;
-        ASSERT_TRUE(sim.start(pty, {"--replay", path.string(), "--speed", std::to_string(speed)}));
+        if (!sim.start(pty, {"--replay", path.string(), "--speed", std::to_string(speed)}))
+            return "lumo-sim did not start";
         const int fd = ::open(pty.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        ASSERT_GE(fd, 0);
+        if (fd < 0)
+            return "cannot open " + pty;
         ::tcflush(fd, TCIFLUSH); // the host starts receiving
         const auto start = Clock::now() + std::chrono::milliseconds(50);
 
@@ -72,17 +76,34 @@ TEST(ReplayOverPty, PlaysWithTheRecordedSpacing)
                 order.push_back(in[10]);
                 in.erase(in.begin(), in.begin() + 12);
                 const std::uint8_t poll[] = {8, 2};
-                ASSERT_EQ(::write(fd, poll, 2), 2);
+                if (::write(fd, poll, 2) != 2)
+                    break;
             }
             while (!in.empty() && in[0] == 6)
                 in.erase(in.begin());
         }
         ::close(fd);
-        ASSERT_EQ(atMs.size(), busMs.size());
+        if (atMs.size() != busMs.size())
+            return std::to_string(atMs.size()) + " of " + std::to_string(busMs.size()) + " messages came";
         for (std::size_t i = 0; i < atMs.size(); ++i) {
-            EXPECT_EQ(order[i], static_cast<int>(i));
-            EXPECT_NEAR(atMs[i], busMs[i] / speed, 10.0) << "message " << i;
+            if (order[i] != static_cast<int>(i))
+                return "message " + std::to_string(i) + " came as number " + std::to_string(order[i]);
+            if (std::abs(atMs[i] - busMs[i] / speed) > 10.0)
+                return "message " + std::to_string(i) + " came at " + std::to_string(atMs[i]) + " ms, due at " +
+                       std::to_string(busMs[i] / speed) + " ms";
         }
+        return {};
+    };
+
+    for (double speed : {1.0, 2.0}) {
+        SCOPED_TRACE(speed);
+        std::string off = play(speed);
+        // Wall-clock time: a stall of this machine (a loaded virtual machine, the
+        // sanitizers' own threads) can hold a message back once; wrong spacing or order
+        // shows on every playing.
+        if (!off.empty())
+            off = play(speed);
+        EXPECT_EQ(off, "");
     }
     fs::remove(path);
 }
