@@ -2,8 +2,8 @@
 # Runs a Windows program under Wine, quietly, in a prefix of its own:
 #   cmake/wine-run.sh PROGRAM.exe [ARGS...]
 # The prefix is $LUMO_WINEPREFIX, else wineprefix/ in the build folder above the program
-# (the folder holding CMakeCache.txt). It is made on first use, once, under a lock, so
-# that parallel test runs do not make it twice.
+# (the folder holding CMakeCache.txt). It is made on first use, once, under a lock: parallel
+# test runs neither make it twice nor start before its setup has ended.
 set -e
 wine=$(command -v wine64 || true)
 [ -n "$wine" ] || wine=/usr/lib/wine/wine64
@@ -26,11 +26,22 @@ export WINEARCH=win64
 # Wine turns the arguments and file names between Linux and Windows with the locale's
 # character set: UTF-8, whatever the caller's locale.
 export LC_ALL=C.UTF-8
-if [ ! -f "$prefix/system.reg" ]; then
+# A prefix is ready when wine-run.sh has made it and its setup has ended (the mark below);
+# system.reg appears long before that.
+ready=$prefix/.lumo-ready
+if [ ! -f "$ready" ]; then
   mkdir -p "$(dirname "$prefix")"
   (
     flock 9
-    [ -f "$prefix/system.reg" ] || "$wine" wineboot --init </dev/null >/dev/null 2>&1 || true
+    if [ ! -f "$ready" ]; then
+      "$wine" wineboot --init </dev/null >/dev/null 2>&1 || true
+      # wineboot --init returns while the new prefix is still being set up (a second
+      # services.exe, setup DLLs, menu entries); programs started meanwhile, several at
+      # once, can hang for good without printing a line. Wait for that session to end.
+      wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+      timeout 300 "$wineserver" -w 2>/dev/null || true
+      [ -f "$prefix/system.reg" ] && touch "$ready"
+    fi
   ) 9>"$prefix.lock"
 fi
 # The first program of a Wine session starts Wine's background services, which keep its

@@ -28,13 +28,15 @@ lumo_windows_tests() {
       -DLUMO_GTEST_SOURCE_DIR=/usr/src/googletest \
       -DLUMO_LINUX_CLI="$linux_dir/lumo-cli" "${launcher[@]}" || return 1
   fi
-  # One Wine server for the whole run (otherwise every test program waits for one to
-  # start), ended afterwards whatever the result. The build lists each program's tests
-  # by running it under Wine already.
+  # The prefix first, with its setup ended (wine-run.sh waits for it), and then one Wine
+  # server for the whole run (otherwise every test program waits for one to start),
+  # ended afterwards whatever the result. The build lists each program's tests by
+  # running it under Wine already.
   export LUMO_WINEPREFIX="$PWD/$dir/wineprefix"
   local wineserver rc=0
   wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
-  mkdir -p "$LUMO_WINEPREFIX"
+  cmake/wine-run.sh cmd /c exit </dev/null >/dev/null 2>&1 || true
+  WINEPREFIX="$LUMO_WINEPREFIX" timeout 60 "$wineserver" -w >/dev/null 2>&1 || true
   WINEPREFIX="$LUMO_WINEPREFIX" "$wineserver" -p >/dev/null 2>&1 || true
   cmake/wine-run.sh cmd /c exit </dev/null >/dev/null 2>&1 || true
   cmake --build "$dir" || rc=$?

@@ -36,11 +36,11 @@ int main(int argc, char** argv)
     for (const auto& f : files) {
         std::ifstream in(f, std::ios::binary);
         if (!in) {
-            std::fprintf(stderr, "%s: cannot be read\n", f.c_str());
+            std::fprintf(stderr, "%s: cannot be read\n", f.string().c_str());
             return 2;
         }
         const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::fprintf(stderr, "%s\n", f.filename().c_str());
+        std::fprintf(stderr, "%s\n", f.filename().string().c_str());
         LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     }
     std::printf("%zu inputs replayed\n", files.size());
