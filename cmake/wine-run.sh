@@ -11,6 +11,12 @@ if [ ! -x "$wine" ]; then
   echo "wine-run.sh: wine64 not found (Debian: wine64)" >&2
   exit 127
 fi
+# Without address space randomisation. Debian's wine64 has no preloader, so the kernel
+# puts the loader's heap at a random place up to 1 GiB above it; about one start in a
+# thousand it lands where Wine keeps its shared user data (0x7ffe0000), and the program
+# ends at once with "failed to map the shared user data: c0000018", printing nothing.
+norandom=()
+setarch "$(uname -m)" -R true 2>/dev/null && norandom=(setarch "$(uname -m)" -R)
 prefix=${LUMO_WINEPREFIX:-}
 if [ -z "$prefix" ]; then
   dir=$(cd "$(dirname "$1")" && pwd)
@@ -34,7 +40,7 @@ if [ ! -f "$ready" ]; then
   (
     flock 9
     if [ ! -f "$ready" ]; then
-      "$wine" wineboot --init </dev/null >/dev/null 2>&1 || true
+      "${norandom[@]}" "$wine" wineboot --init </dev/null >/dev/null 2>&1 || true
       # wineboot --init returns while the new prefix is still being set up (a second
       # services.exe, setup DLLs, menu entries); programs started meanwhile, several at
       # once, can hang for good without printing a line. Wait for that session to end.
@@ -48,5 +54,5 @@ fi
 # standard streams open as long as the session lasts: a test runner reading them would
 # wait for that. Started here, they hold /dev/null instead (a tenth of a second when they
 # run already).
-"$wine" wineboot </dev/null >/dev/null 2>&1 || true
-exec "$wine" "$@"
+"${norandom[@]}" "$wine" wineboot </dev/null >/dev/null 2>&1 || true
+exec "${norandom[@]}" "$wine" "$@"
