@@ -46,7 +46,11 @@ if [ ! -f "$ready" ]; then
       # once, can hang for good without printing a line. Wait for that session to end.
       wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
       timeout 300 "$wineserver" -w 2>/dev/null || true
-      [ -f "$prefix/system.reg" ] && touch "$ready"
+      if [ ! -f "$prefix/system.reg" ]; then
+        echo "wine-run.sh: wineboot could not make the Wine prefix $prefix" >&2
+        exit 1
+      fi
+      touch "$ready"
     fi
   ) 9>"$prefix.lock"
 fi
