@@ -3,6 +3,7 @@
 #include "base/FileError.h"
 #include "base/Prompter.h"
 #include "log/HtmlExporter.h"
+#include "log/gui/LogFindBar.h"
 #include "log/gui/LogView.h"
 
 #include <QAction>
@@ -51,6 +52,51 @@ LogPanel::LogPanel(const LogPanelWidgets& widgets, base::Prompter& prompter, bas
         connect(m_w.potvrzeniCheckBox, &QCheckBox::toggled, this,
                 [this](bool on) { m_writer.renderer().setShowAccepts(on); });
     }
+
+    // Vypis follows the growing log until the user reads back; the filtered view is never
+    // moved by the program.
+    if (m_w.vypis) {
+        m_w.vypis->setPausable(true);
+        if (m_w.followAction) {
+            m_w.followAction->setCheckable(true);
+            m_w.followAction->setChecked(m_w.vypis->following());
+            connect(m_w.followAction, &QAction::triggered, this, [this](bool on) { m_w.vypis->setFollowing(on); });
+            connect(m_w.vypis, &LogView::followingChanged, m_w.followAction, &QAction::setChecked);
+        }
+    }
+    if (m_w.clearAction)
+        connect(m_w.clearAction, &QAction::triggered, this, [this] { SmazatButtonClick(); });
+    if (m_w.filterAction && m_w.filtrCheckBox) {
+        m_w.filterAction->setCheckable(true);
+        m_w.filterAction->setChecked(m_w.filtrCheckBox->isChecked());
+        connect(m_w.filterAction, &QAction::triggered, m_w.filtrCheckBox, &QCheckBox::setChecked);
+        connect(m_w.filtrCheckBox, &QCheckBox::toggled, m_w.filterAction, &QAction::setChecked);
+    }
+    if (m_w.findAction)
+        connect(m_w.findAction, &QAction::triggered, this, [this] { openFind(); });
+    if (m_w.findNextAction)
+        connect(m_w.findNextAction, &QAction::triggered, this, [this] { findNext(true); });
+    if (m_w.findPreviousAction)
+        connect(m_w.findPreviousAction, &QAction::triggered, this, [this] { findNext(false); });
+    if (m_w.findBar) {
+        connect(m_w.findBar, &LogFindBar::patternChanged, this, [this] {
+            applySearch();
+            // As the text is typed the first match from where the search stands is shown.
+            if (LogView* v = shownView(); v && !m_w.findBar->text().isEmpty())
+                v->findNext(true, /*fromSelectionStart=*/true);
+            showFindCount();
+        });
+        connect(m_w.findBar, &LogFindBar::findRequested, this, [this](bool forward) { findNext(forward); });
+        connect(m_w.findBar, &LogFindBar::closed, this, [this] {
+            if (LogView* v = shownView()) {
+                v->setSearchPattern({}, false);
+                v->setFocus();
+            }
+        });
+        for (LogView* v : {m_w.vypis, m_w.filtred})
+            if (v)
+                connect(v, &LogView::searchUpdated, this, [this] { showFindCount(); });
+    }
 }
 
 void LogPanel::LogBusMessage(const std::uint8_t* bytes, std::size_t count, std::int32_t hwDelta)
@@ -96,6 +142,52 @@ void LogPanel::FiltrCheckBoxChange()
         if (m_w.vypis)
             m_w.vypis->show();
     }
+    applySearch();
+    showFindCount();
+}
+
+void LogPanel::openFind()
+{
+    if (!m_w.findBar)
+        return;
+    m_w.findBar->open();
+    applySearch();
+    showFindCount();
+}
+
+void LogPanel::findNext(bool forward)
+{
+    if (!m_w.findBar)
+        return;
+    if (m_w.findBar->isHidden() || m_w.findBar->text().isEmpty()) {
+        openFind();
+        return;
+    }
+    applySearch();
+    if (LogView* v = shownView())
+        v->findNext(forward);
+    showFindCount();
+}
+
+void LogPanel::applySearch()
+{
+    if (!m_w.findBar)
+        return;
+    const bool on = !m_w.findBar->isHidden();
+    const std::string text = on ? m_w.findBar->text().toStdString() : std::string();
+    for (LogView* v : {m_w.vypis, m_w.filtred})
+        if (v)
+            v->setSearchPattern(v == shownView() ? text : std::string(), m_w.findBar->matchCase());
+}
+
+void LogPanel::showFindCount()
+{
+    if (!m_w.findBar)
+        return;
+    LogView* v = shownView();
+    if (!v)
+        return;
+    m_w.findBar->showCount(v->selectedMatch(), v->search().count());
 }
 
 void LogPanel::SmazatButtonClick()

@@ -24,6 +24,7 @@ struct NameTables;
 namespace lumo::log {
 
 class LogView;
+class LogFindBar;
 
 // The main window's controls that the traffic log works with. All pointers are owned
 // by the main window and outlive the panel.
@@ -37,6 +38,14 @@ struct LogPanelWidgets {
     QCheckBox* potvrzeniCheckBox = nullptr; // "Potvrzení"
     QAction* saveAction = nullptr;      // "Soubor" > "Uložit" (MenuItem3)
     QTimer* timer1 = nullptr;           // Timer1, the receive timer
+    // Optional: the find bar and the log's commands of the menu.
+    LogFindBar* findBar = nullptr;          // hidden until a search is asked for
+    QAction* findAction = nullptr;          // "Hledat…"
+    QAction* findNextAction = nullptr;      // "Hledat další"
+    QAction* findPreviousAction = nullptr;  // "Hledat předchozí"
+    QAction* filterAction = nullptr;        // "Filtr", checkable, mirrors the check box
+    QAction* clearAction = nullptr;         // "Smazat", as the button
+    QAction* followAction = nullptr;        // "Sledovat konec", checkable: Vypis follows the end
 };
 
 // Behaviour of the traffic log in the main window: rendering of received messages,
@@ -64,6 +73,11 @@ public:
     void MenuItem3Click();
     // Ctrl+C in Vypis: the whole coloured log on the clipboard as HTML and plain text.
     void copyLogToClipboard();
+    // "Hledat…": the find bar opens with the keyboard in it.
+    void openFind();
+    // "Hledat další" / "Hledat předchozí" in the shown view; opens the bar while it has no
+    // text.
+    void findNext(bool forward);
 
     LogWriter& writer() { return m_writer; }
     // Vypis, or Filtred while "Filtr" is ticked.
@@ -72,6 +86,9 @@ public:
 private:
     template <class F>
     void withTimerHeld(F&& f);
+    // The find bar's text into the shown view (the hidden one searches nothing).
+    void applySearch();
+    void showFindCount();
 
     LogPanelWidgets m_w;
     base::Prompter& m_prompter;

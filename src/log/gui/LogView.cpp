@@ -6,10 +6,12 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -70,6 +72,19 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     updateScrollBars();
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &LogView::onScrollAction);
+
+    m_followButton = new QToolButton(this);
+    m_followButton->setObjectName("SledovatKonecButton");
+    m_followButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_followButton->setCursor(Qt::ArrowCursor);
+    m_followButton->setFocusPolicy(Qt::NoFocus);
+    m_followButton->setStyleSheet(QStringLiteral("QToolButton { background: #FFF4C2; color: #000000; border: 1px solid "
+                                                 "#B8962E; border-radius: 4px; padding: 3px 10px; }"
+                                                 "QToolButton:hover { background: #FFE98A; }"));
+    m_followButton->setToolTip(QStringLiteral("Zpět na konec výpisu a sledovat nové řádky (End, Scroll Lock)"));
+    m_followButton->hide();
+    connect(m_followButton, &QToolButton::clicked, this, [this] { setFollowing(true); });
 }
 
 LogView::~LogView() = default;
@@ -78,6 +93,8 @@ void LogView::writeLine(const CutLine& line)
 {
     m_doc.writeLine(line);
     ++m_linesSinceRefresh;
+    if (!m_following)
+        ++m_linesWhilePaused;
     scheduleRefresh();
 }
 
@@ -86,6 +103,7 @@ void LogView::clearLog()
     m_doc.clearLog();
     m_caret = m_anchor = m_selStart = m_selEnd = TextPos{};
     m_desiredChars = -1;
+    setFollowing(true);
     refresh();
 }
 
@@ -117,7 +135,64 @@ void LogView::refresh()
         ensureCaretVisible();
         restartBlink();
     }
+    if (!m_following)
+        updateFollowButton();
+    syncSearch();
     viewport()->update();
+}
+
+void LogView::syncSearch()
+{
+    if (m_search.pattern().empty())
+        return;
+    m_search.update(m_doc);
+    if (m_search.count() != m_reportedMatches) {
+        m_reportedMatches = m_search.count();
+        emit searchUpdated();
+    }
+}
+
+void LogView::setSearchPattern(const std::string& text, bool matchCase)
+{
+    if (text == m_search.pattern() && matchCase == m_search.matchCase())
+        return;
+    m_search.setPattern(text, matchCase);
+    m_search.update(m_doc);
+    m_reportedMatches = m_search.count();
+    viewport()->update();
+    emit searchUpdated();
+}
+
+std::optional<std::size_t> LogView::selectedMatch() const
+{
+    if (!hasSelection() || m_search.pattern().empty())
+        return std::nullopt;
+    const auto i = m_search.at(m_selStart);
+    if (i && m_selEnd == TextPos{m_selStart.line, m_selStart.column + m_search.pattern().size()})
+        return i;
+    return std::nullopt;
+}
+
+bool LogView::findNext(bool forward, bool fromSelectionStart)
+{
+    syncSearch();
+    const TextPos from = hasSelection() ? (forward && !fromSelectionStart ? m_selEnd : m_selStart) : m_caret;
+    const auto i = m_search.next(from, forward);
+    if (!i)
+        return false;
+    setFollowing(false);
+    const SearchMatch& m = m_search.match(*i);
+    const TextPos start{m.line, m.column};
+    const TextPos end{m.line, m.column + m_search.pattern().size()};
+    // The start first and then the end into view, so that a long line shows the match.
+    m_caret = start;
+    ensureCaretVisible();
+    setSelection(start, end);
+    m_desiredChars = -1;
+    ensureCaretVisible();
+    restartBlink();
+    emit searchUpdated();
+    return true;
 }
 
 int LogView::visibleLines() const { return std::max(1, viewport()->height() / m_lineHeight); }
@@ -145,6 +220,7 @@ void LogView::resizeEvent(QResizeEvent* e)
 {
     QAbstractScrollArea::resizeEvent(e);
     updateScrollBars();
+    updateFollowButton();
 }
 
 void LogView::showEvent(QShowEvent* e)
@@ -232,9 +308,23 @@ void LogView::paintEvent(QPaintEvent*)
     const qreal x0 = kMargin - horizontalScrollBar()->value();
     const std::size_t rows = static_cast<std::size_t>(r.height() / m_lineHeight + 1);
     const QColor highlight = palette().color(QPalette::Highlight);
+    const bool searching = !m_search.pattern().empty();
+    if (searching)
+        syncSearch();
+    const QColor matchColour(0xFF, 0xE0, 0x4D); // behind every match
     for (std::size_t row = 0; row <= rows && first + row < n; ++row) {
         const std::size_t line = first + row;
         const qreal y = static_cast<qreal>(row * static_cast<std::size_t>(m_lineHeight));
+        if (searching) {
+            const auto [a, b] = m_search.inLine(line);
+            for (std::size_t i = a; i < b; ++i) {
+                const SearchMatch& m = m_search.match(i);
+                const qreal xa = xOfColumn(line, m.column);
+                const qreal xb = xOfColumn(line, m.column + m_search.pattern().size());
+                if (xb >= 0 && xa <= r.width())
+                    p.fillRect(QRectF(xa, y, xb - xa, m_lineHeight), matchColour);
+            }
+        }
         paintLine(p, line, y, x0, false);
         if (hasSelection() && line >= m_selStart.line && line <= m_selEnd.line) {
             const qreal xa = line == m_selStart.line ? xOfColumn(line, m_selStart.column) : x0;
@@ -292,8 +382,69 @@ void LogView::setCaret(TextPos pos, bool keepSelection)
 
 void LogView::moveCaretToEnd() { setCaret(m_doc.endPos(), true); }
 
+void LogView::setPausable(bool on)
+{
+    m_pausable = on;
+    if (!on)
+        setFollowing(true);
+}
+
+void LogView::setFollowing(bool on)
+{
+    on = on || !m_pausable;
+    if (on == m_following)
+        return;
+    m_following = on;
+    m_linesWhilePaused = 0;
+    if (on) {
+        m_caret = m_doc.endPos();
+        m_desiredChars = -1;
+        ensureCaretVisible();
+        restartBlink();
+        viewport()->update();
+    }
+    updateFollowButton();
+    emit followingChanged(on);
+}
+
+void LogView::updateFollowButton()
+{
+    if (m_following) {
+        m_followButton->hide();
+        return;
+    }
+    QString text = QStringLiteral("Sledovat konec");
+    if (m_linesWhilePaused > 0)
+        text += QStringLiteral(" · +%1 nových").arg(QLocale(QLocale::Czech).toString(qulonglong(m_linesWhilePaused)));
+    if (m_followButton->text() != text) {
+        m_followButton->setText(text);
+        m_followButton->adjustSize();
+    }
+    // In the viewport's lower right corner, clear of the scroll bars.
+    const QRect area = viewport()->geometry();
+    const QSize size = m_followButton->size();
+    m_followButton->move(area.right() - size.width() - 8, area.bottom() - size.height() - 8);
+    m_followButton->show();
+    m_followButton->raise();
+}
+
+void LogView::onScrollAction(int action)
+{
+    if (!m_pausable)
+        return;
+    const QScrollBar* v = verticalScrollBar();
+    // sliderPosition is where the action is taking the view.
+    if (v->sliderPosition() < v->maximum())
+        setFollowing(false);
+    else if (action == QAbstractSlider::SliderSingleStepAdd || action == QAbstractSlider::SliderPageStepAdd ||
+             action == QAbstractSlider::SliderToMaximum || action == QAbstractSlider::SliderMove)
+        setFollowing(true);
+}
+
 void LogView::followEnd()
 {
+    if (!m_following)
+        return;
     m_caret = m_doc.endPos();
     m_desiredChars = -1;
     m_followCaret = true;
@@ -447,6 +598,23 @@ void LogView::keyPressEvent(QKeyEvent* e)
     const bool shift = e->modifiers() & Qt::ShiftModifier;
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
     const long page = visibleLines();
+    if (m_pausable) {
+        switch (e->key()) {
+        case Qt::Key_ScrollLock: setFollowing(!m_following); return;
+        case Qt::Key_End:
+            if (!shift && (ctrl || !m_following)) {
+                setFollowing(true);
+                moveTo(m_doc.endPos(), false);
+                return;
+            }
+            break;
+        case Qt::Key_Up:
+        case Qt::Key_PageUp:
+        case Qt::Key_Home:
+        case Qt::Key_Left: setFollowing(false); break;
+        default: break;
+        }
+    }
     switch (e->key()) {
     case Qt::Key_Left: moveTo(prevCharPos(m_caret), shift); return;
     case Qt::Key_Right: moveTo(nextCharPos(m_caret), shift); return;
@@ -511,6 +679,7 @@ void LogView::keyPressEvent(QKeyEvent* e)
 
 void LogView::mousePressEvent(QMouseEvent* e)
 {
+    setFollowing(false); // a click into the log is for reading what is there
     if (e->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(e);
         return;

@@ -1,5 +1,6 @@
 #pragma once
 #include "log/LogDocument.h"
+#include "log/LogSearch.h"
 #include "log/LogSink.h"
 
 #include <QAbstractScrollArea>
@@ -7,6 +8,9 @@
 #include <QFont>
 
 #include <array>
+#include <cstdint>
+
+class QToolButton;
 
 namespace lumo::log {
 
@@ -37,8 +41,35 @@ public:
     // scrolled into view; the selection stays.
     void moveCaretToEnd();
     // The same for a log that grows while receiving: the caret moves at once, the view
-    // follows it at its next refresh.
+    // follows it at its next refresh. Nothing while the view is paused (see below).
     void followEnd();
+
+    // Pausing. A view that follows a growing log (setPausable) stops following when the
+    // user reads back: scrolls up (wheel, scroll bar), moves the caret up or left (Up,
+    // Page Up, Home, Left) or clicks into it. While paused, followEnd does nothing, new
+    // lines are still written and counted, and the button "Sledovat konec" in the view's
+    // lower right corner shows how many came. The button, End, Ctrl+End and Scroll Lock
+    // resume following (Scroll Lock also pauses); a clear resumes too.
+    void setPausable(bool on);
+    bool pausable() const { return m_pausable; }
+    bool following() const { return m_following; }
+    // Resuming puts the caret onto the end (the selection stays) and the end into view.
+    void setFollowing(bool on);
+    // Lines written since the view was paused.
+    std::uint64_t linesWhilePaused() const { return m_linesWhilePaused; }
+
+    // Searching. Every match of the pattern is highlighted; the matches follow the log as
+    // it grows. An empty pattern ends the search.
+    void setSearchPattern(const std::string& text, bool matchCase);
+    const LogSearch& search() const { return m_search; }
+    // Selects the next (or previous) match after the selection or the caret, wrapping
+    // round, and scrolls it into view; a view that follows the end is paused, so that the
+    // next message does not take the match away. False when nothing matches. With
+    // fromSelectionStart a forward search may find the selected match again (the text
+    // grew while being typed).
+    bool findNext(bool forward, bool fromSelectionStart = false);
+    // The index of the match that is selected, if the selection is exactly one.
+    std::optional<std::size_t> selectedMatch() const;
 
     bool hasSelection() const { return m_selStart != m_selEnd; }
     void setSelection(TextPos anchor, TextPos caret);
@@ -66,6 +97,9 @@ public:
 signals:
     // Ctrl+C with exactly the Ctrl modifier, before the view's own copy.
     void copyLogRequested();
+    void followingChanged(bool following);
+    // The number of matches or the selected match changed.
+    void searchUpdated();
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -97,6 +131,9 @@ private:
     bool deleteSelection();
     void restartBlink();
     void paintLine(QPainter& p, std::size_t line, qreal y, qreal x0, bool selectedPass);
+    void onScrollAction(int action);
+    void updateFollowButton();
+    void syncSearch();
 
     LogDocument m_doc;
     TextPos m_caret;
@@ -122,6 +159,14 @@ private:
     long m_linesSinceRefresh = 0;
     int m_blinkTimer = 0;
     bool m_caretOn = true;
+
+    bool m_pausable = false;
+    bool m_following = true;
+    std::uint64_t m_linesWhilePaused = 0;
+    QToolButton* m_followButton = nullptr; // "Sledovat konec", shown while paused
+
+    LogSearch m_search;
+    std::size_t m_reportedMatches = 0;
 };
 
 } // namespace lumo::log

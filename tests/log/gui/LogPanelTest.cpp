@@ -1,6 +1,7 @@
 #include "base/Clock.h"
 #include "base/HexText.h"
 #include "base/NameTables.h"
+#include "log/gui/LogFindBar.h"
 #include "log/gui/LogPanel.h"
 #include "log/gui/LogView.h"
 #include "support/ScriptedPrompter.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -39,6 +41,13 @@ struct Window {
     QCheckBox* potvrzeni = new QCheckBox("Potvrzení", &w);
     QAction* save = new QAction("Uložit", &w);
     QTimer* timer1 = new QTimer(&w);
+    LogFindBar* findBar = new LogFindBar(&w);
+    QAction* find = new QAction("Hledat…", &w);
+    QAction* findNext = new QAction("Hledat další", &w);
+    QAction* findPrevious = new QAction("Hledat předchozí", &w);
+    QAction* filterAction = new QAction("Filtr", &w);
+    QAction* clear = new QAction("Smazat", &w);
+    QAction* follow = new QAction("Sledovat konec", &w);
     test::ScriptedPrompter prompter;
     base::VirtualClock clock;
     base::NameTables tables;
@@ -58,7 +67,17 @@ struct Window {
         widgets.potvrzeniCheckBox = potvrzeni;
         widgets.saveAction = save;
         widgets.timer1 = timer1;
+        widgets.findBar = findBar;
+        widgets.findAction = find;
+        widgets.findNextAction = findNext;
+        widgets.findPreviousAction = findPrevious;
+        widgets.filterAction = filterAction;
+        widgets.clearAction = clear;
+        widgets.followAction = follow;
+        findBar->hide();
         panel = new LogPanel(widgets, prompter, clock, tables, &w);
+        vypis->setFrameInterval(0);
+        filtred->setFrameInterval(0);
         timer1->setInterval(50);
     }
     void message(const char* hex)
@@ -208,4 +227,95 @@ TEST(LogPanel, CaretMovesToTheEndOnRequest)
     EXPECT_EQ(win.vypis->caret(), (TextPos{0, 0}));
     win.panel->ScrollToEnd();
     EXPECT_EQ(win.vypis->caret(), (TextPos{2, 0}));
+}
+
+namespace {
+
+std::string selected(const LogView* v) { return v->selectedText().toStdString(); }
+QString countText(const Window& win) { return win.findBar->findChild<QLabel*>("HledatPocetLabel")->text(); }
+
+} // namespace
+
+TEST(LogPanel, FindBarSearchesTheShownView)
+{
+    Window win;
+    for (const char* line : {"Reset", "Kolize: Místo=21", "Reset", "Buffer full"})
+        win.panel->AppendLogLine(line);
+    win.find->trigger();
+    ASSERT_FALSE(win.findBar->isHidden());
+
+    // Typed: the first match from the caret is selected; without letter case.
+    QTest::keyClicks(win.findBar->edit(), "res");
+    EXPECT_EQ(win.vypis->caret(), (TextPos{0, 3}));
+    EXPECT_EQ(selected(win.vypis), "Res");
+    QTest::keyClicks(win.findBar->edit(), "et");
+    EXPECT_EQ(selected(win.vypis), "Reset");
+    EXPECT_EQ(win.vypis->caret(), (TextPos{0, 5}));
+    EXPECT_EQ(countText(win), "1 z 2");
+    EXPECT_FALSE(win.vypis->following()); // a match shown is not taken away by the next message
+
+    QTest::keyClick(win.findBar->edit(), Qt::Key_Return);
+    EXPECT_EQ(win.vypis->caret(), (TextPos{2, 5}));
+    EXPECT_EQ(countText(win), "2 z 2");
+    win.findNext->trigger(); // wraps round
+    EXPECT_EQ(win.vypis->caret(), (TextPos{0, 5}));
+    win.findPrevious->trigger();
+    EXPECT_EQ(win.vypis->caret(), (TextPos{2, 5}));
+    QTest::keyClick(win.findBar->edit(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(win.vypis->caret(), (TextPos{0, 5}));
+
+    // New lines are searched as they come.
+    win.panel->AppendLogLine("Reset");
+    QApplication::processEvents();
+    EXPECT_EQ(win.vypis->search().count(), 3u);
+    EXPECT_EQ(countText(win), "1 z 3");
+
+    win.findBar->findChild<QCheckBox*>("HledatVelikostCheckBox")->setChecked(true);
+    EXPECT_EQ(countText(win), "Nenalezeno");
+    win.findBar->edit()->setText("Místo=21");
+    EXPECT_EQ(countText(win), "1 z 1");
+    EXPECT_EQ(selected(win.vypis), "Místo=21");
+
+    // The filter shows the other view: the search moves there.
+    win.findBar->edit()->setText("Reset");
+    win.filtrEdit->setText("Reset");
+    win.filterAction->trigger();
+    ASSERT_TRUE(win.filtr->isChecked());
+    EXPECT_EQ(win.filtred->search().count(), 3u);
+    EXPECT_EQ(win.vypis->search().count(), 0u);
+    EXPECT_EQ(countText(win), "3 shody");
+    win.findNext->trigger();
+    EXPECT_EQ(selected(win.filtred), "Reset");
+    EXPECT_EQ(countText(win), "1 z 3");
+
+    // Esc closes the bar and ends the highlighting.
+    QTest::keyClick(win.findBar->edit(), Qt::Key_Escape);
+    EXPECT_TRUE(win.findBar->isHidden());
+    EXPECT_TRUE(win.filtred->search().pattern().empty());
+    win.filterAction->trigger();
+    EXPECT_FALSE(win.filtr->isChecked());
+
+    // F3 with the bar closed opens it again with its text.
+    win.findNext->trigger();
+    EXPECT_FALSE(win.findBar->isHidden());
+    EXPECT_EQ(win.vypis->search().count(), 3u);
+}
+
+TEST(LogPanel, MenuCommandsOfTheLog)
+{
+    Window win;
+    win.message("0A FE 01 07 00 C8 5A");
+    win.panel->ScrollToEnd();
+    EXPECT_TRUE(win.follow->isChecked());
+    win.vypis->setCaret({0, 0}); // not a pause: only the user's reading pauses
+    QTest::keyClick(win.vypis, Qt::Key_PageUp);
+    EXPECT_FALSE(win.follow->isChecked());
+    win.follow->trigger();
+    EXPECT_TRUE(win.vypis->following());
+    EXPECT_EQ(win.vypis->caret(), (TextPos{1, 0}));
+
+    win.clear->trigger();
+    EXPECT_EQ(win.vypis->document().lineCount(), 0u);
+    win.filtr->setChecked(true);
+    EXPECT_TRUE(win.filterAction->isChecked());
 }

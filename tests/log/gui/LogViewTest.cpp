@@ -9,8 +9,12 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace lumo::log;
 
@@ -147,4 +151,115 @@ TEST(LogView, FollowsTheEndOnlyWhenAsked)
     EXPECT_EQ(v.document().lineCount(), 0u);
     EXPECT_EQ(v.verticalScrollBar()->maximum(), 0);
     EXPECT_FALSE(v.hasSelection());
+}
+
+namespace {
+
+// A pausable view of 10 rows holding 100 lines, following the end.
+struct FollowingView {
+    LogView v;
+    QToolButton* button = v.findChild<QToolButton*>("SledovatKonecButton");
+
+    FollowingView()
+    {
+        v.setFrameInterval(0);
+        v.setPausable(true);
+        v.resize(400, 10 * v.lineHeight() + 30);
+        receive(100);
+    }
+    // Lines as the receive loop writes them: each followed by the move to the end.
+    void receive(int lines)
+    {
+        for (int i = 0; i < lines; ++i) {
+            append(v, "Reset");
+            v.followEnd();
+        }
+        QApplication::processEvents();
+    }
+    bool atEnd() const { return v.firstVisibleLine() == v.verticalScrollBar()->maximum() && v.caret() == v.document().endPos(); }
+    void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(&v, k, m); }
+};
+
+} // namespace
+
+TEST(LogView, ReadingBackPausesAndTheButtonResumes)
+{
+    FollowingView f;
+    ASSERT_NE(f.button, nullptr);
+    EXPECT_TRUE(f.v.following());
+    EXPECT_TRUE(f.button->isHidden());
+    EXPECT_TRUE(f.atEnd());
+
+    QWheelEvent up(QPointF(50, 50), f.v.viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(f.v.viewport(), &up);
+    EXPECT_FALSE(f.v.following());
+    const int first = f.v.firstVisibleLine();
+    EXPECT_LT(first, f.v.verticalScrollBar()->maximum());
+    const TextPos caret = f.v.caret();
+
+    // Still received and counted, but the view stays where the reader is.
+    f.receive(3);
+    EXPECT_EQ(f.v.document().lineCount(), 104u);
+    EXPECT_EQ(f.v.firstVisibleLine(), first);
+    EXPECT_EQ(f.v.caret(), caret);
+    EXPECT_EQ(f.v.linesWhilePaused(), 3u);
+    EXPECT_FALSE(f.button->isHidden());
+    EXPECT_EQ(f.button->text(), QString::fromUtf8("Sledovat konec · +3 nových"));
+    f.receive(1231);
+    EXPECT_EQ(f.button->text(), QString::fromUtf8("Sledovat konec · +1\u00A0234 nových"));
+
+    f.button->click();
+    EXPECT_TRUE(f.v.following());
+    EXPECT_TRUE(f.button->isHidden());
+    EXPECT_TRUE(f.atEnd());
+    EXPECT_EQ(f.v.linesWhilePaused(), 0u);
+    f.receive(5);
+    EXPECT_TRUE(f.atEnd());
+}
+
+TEST(LogView, WhatPausesAndWhatResumes)
+{
+    using Act = std::function<void(FollowingView&)>;
+    auto scrollBar = [](QAbstractSlider::SliderAction a) {
+        return [a](FollowingView& f) { f.v.verticalScrollBar()->triggerAction(a); };
+    };
+    const std::pair<const char*, Act> pausers[] = {
+        {"Page Up", [](FollowingView& f) { f.key(Qt::Key_PageUp); }},
+        {"Up", [](FollowingView& f) { f.key(Qt::Key_Up); }},
+        {"Ctrl+Home", [](FollowingView& f) { f.key(Qt::Key_Home, Qt::ControlModifier); }},
+        {"click", [](FollowingView& f) {
+             mouse(f.v, QEvent::MouseButtonPress, cell(f.v, 2, 1), Qt::LeftButton);
+             mouse(f.v, QEvent::MouseButtonRelease, cell(f.v, 2, 1), Qt::NoButton);
+         }},
+        {"scroll bar up", scrollBar(QAbstractSlider::SliderPageStepSub)},
+        {"Scroll Lock", [](FollowingView& f) { f.key(Qt::Key_ScrollLock); }},
+    };
+    const std::pair<const char*, Act> resumers[] = {
+        {"End", [](FollowingView& f) { f.key(Qt::Key_End); }},
+        {"Ctrl+End", [](FollowingView& f) { f.key(Qt::Key_End, Qt::ControlModifier); }},
+        {"Scroll Lock", [](FollowingView& f) { f.key(Qt::Key_ScrollLock); }},
+        {"scroll bar to the end", scrollBar(QAbstractSlider::SliderToMaximum)},
+        {"clear", [](FollowingView& f) { f.v.clearLog(); }},
+    };
+    for (const auto& [pauseName, pause] : pausers)
+        for (const auto& [resumeName, resume] : resumers) {
+            FollowingView f;
+            pause(f);
+            EXPECT_FALSE(f.v.following()) << pauseName;
+            f.receive(2);
+            EXPECT_FALSE(f.atEnd()) << pauseName;
+            resume(f);
+            EXPECT_TRUE(f.v.following()) << pauseName << ", then " << resumeName;
+            f.receive(2);
+            EXPECT_TRUE(f.atEnd()) << pauseName << ", then " << resumeName;
+        }
+
+    // A view that is not pausable (the filtered one) keeps following through all of it.
+    FollowingView f;
+    f.v.setPausable(false);
+    for (const auto& [name, pause] : pausers) {
+        pause(f);
+        EXPECT_TRUE(f.v.following()) << name;
+    }
 }
