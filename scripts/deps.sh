@@ -6,6 +6,8 @@ lumo_packages=(
   qt6-base-dev libgl1-mesa-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   libqcustomplot-dev
+  # Qt's own dialogs and buttons in Czech
+  qt6-translations-l10n
   binutils srecord
   # manual pages, the Debian package's dependencies, checks of its desktop files
   help2man dpkg-dev file desktop-file-utils appstream

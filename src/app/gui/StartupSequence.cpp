@@ -2,6 +2,7 @@
 
 #include "app/Startup.h"
 #include "app/gui/QtPrompter.h"
+#include "app/gui/QtTranslations.h"
 #include "app/gui/TMainForm.h"
 #include "app/gui/TesterApplication.h"
 #include "backend/BackendArguments.h"
@@ -231,6 +232,7 @@ int runTester(int argc, char** argv)
     QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(kDesktopId));
     TesterApplication app(argc, argv);
+    installQtTranslations(app);
     base::SystemClock clock;
     QtPrompter prompter;
     app.setPrompter(&prompter);

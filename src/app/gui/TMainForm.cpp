@@ -1,6 +1,7 @@
 #include "app/gui/TMainForm.h"
 
 #include "app/gui/Glyphs.h"
+#include "app/gui/StatusPanel.h"
 #include "backend/BackendArguments.h"
 #include "backend/DriverBackend.h"
 #include "base/Clock.h"
@@ -14,10 +15,12 @@
 #include "compose/gui/ComposerPanel.h"
 #include "compose/gui/TSelectForm.h"
 #include "firmware/gui/FirmwarePanel.h"
+#include "capture/CaptureRecorder.h"
 #include "link/FtDriver.h"
 #include "link/ReceiveLoop.h"
 #include "link/ReceiveTimer.h"
 #include "link/gui/LinkController.h"
+#include "log/gui/LogFindBar.h"
 #include "log/gui/LogPanel.h"
 #include "log/gui/LogView.h"
 #include "tools/gui/ToolsPanel.h"
@@ -31,6 +34,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -39,7 +43,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStackedLayout>
+#include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
@@ -197,7 +203,13 @@ void TMainForm::createControls()
     logStack->addWidget(Filtred);
     logStack->setCurrentWidget(Filtred);
     Filtred->hide();
-    top->addWidget(logHost, 1);
+    auto* logColumn = new QVBoxLayout;
+    logColumn->setSpacing(4);
+    logColumn->addWidget(logHost, 1);
+    HledatBar = new log::LogFindBar(central);
+    HledatBar->hide();
+    logColumn->addWidget(HledatBar);
+    top->addLayout(logColumn, 1);
 
     auto* right = new QWidget(central);
     right->setObjectName("RightColumn");
@@ -353,44 +365,96 @@ void TMainForm::createMenu()
         return a;
     };
 
-    QMenu* soubor = bar->addMenu("Soubor");
+    // "&" marks each caption's mnemonic (Alt+letter); the captions read without it.
+    QMenu* soubor = bar->addMenu("&Soubor");
     soubor->setObjectName("MenuItem1");
-    MenuItem3 = item(soubor, "MenuItem3", "Uložit");
+    MenuItem3 = item(soubor, "MenuItem3", "&Uložit");
     MenuItem3->setIcon(glyphIcon(Glyph::Save));
+    MenuItem3->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     soubor->addSeparator();
-    OtevritZaznamItem = item(soubor, "OtevritZaznamItem", "Otevřít záznam…");
+    OtevritZaznamItem = item(soubor, "OtevritZaznamItem", "&Otevřít záznam…");
     OtevritZaznamItem->setIcon(glyphIcon(Glyph::Open));
-    NahravatItem = item(soubor, "NahravatItem", "Nahrávat do souboru…");
+    OtevritZaznamItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    NahravatItem = item(soubor, "NahravatItem", "&Nahrávat do souboru…");
 
-    QMenu* hardware = bar->addMenu("Hardware");
+    QMenu* zobrazit = bar->addMenu("&Zobrazit");
+    zobrazit->setObjectName("ZobrazitMenu");
+    HledatItem = item(zobrazit, "HledatItem", "&Hledat…");
+    HledatItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    HledatDalsiItem = item(zobrazit, "HledatDalsiItem", "Hledat &další");
+    HledatDalsiItem->setShortcut(QKeySequence(Qt::Key_F3));
+    HledatPredchoziItem = item(zobrazit, "HledatPredchoziItem", "Hledat &předchozí");
+    HledatPredchoziItem->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    zobrazit->addSeparator();
+    FiltrItem = item(zobrazit, "FiltrItem", "&Filtr");
+    FiltrItem->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    SmazatItem = item(zobrazit, "SmazatItem", "S&mazat");
+    SmazatItem->setIcon(glyphIcon(Glyph::Clear));
+    SmazatItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    SledovatKonecItem = item(zobrazit, "SledovatKonecItem", "&Sledovat konec");
+    SledovatKonecItem->setShortcut(QKeySequence(Qt::Key_ScrollLock));
+
+    QMenu* hardware = bar->addMenu("&Hardware");
     hardware->setObjectName("MenuItem2");
-    MenuItem4 = item(hardware, "MenuItem4", "Prohledat USB");
+    MenuItem4 = item(hardware, "MenuItem4", "Prohledat &USB");
     MenuItem4->setIcon(glyphIcon(Glyph::Search));
-    MenuItem5 = item(hardware, "MenuItem5", "Přijímat");
+    MenuItem5 = item(hardware, "MenuItem5", "&Přijímat");
     MenuItem5->setIcon(glyphIcon(Glyph::Receive));
-    MenuItem6 = item(hardware, "MenuItem6", "Zastavit");
+    MenuItem5->setShortcut(QKeySequence(Qt::Key_F5));
+    MenuItem6 = item(hardware, "MenuItem6", "&Zastavit");
     MenuItem6->setIcon(glyphIcon(Glyph::Stop));
+    // Esc stops too, when no control takes it (keyPressEvent).
+    MenuItem6->setShortcut(QKeySequence(Qt::Key_F6));
     hardware->addSeparator();
-    MenuItem7 = item(hardware, "MenuItem7", "Nahrát firmware");
-    MenuItem8 = item(hardware, "MenuItem8", "Nastavní hardwaru");
+    MenuItem7 = item(hardware, "MenuItem7", "Nahrát &firmware");
+    MenuItem8 = item(hardware, "MenuItem8", "Nastavní &hardwaru");
     hardware->addSeparator();
     MenuOpakovat = item(hardware, "MenuOpakovat", "Opakovat = 5");
-    MenuRychleHledat = item(hardware, "MenuRychleHledat", "Rychle hledat");
+    MenuRychleHledat = item(hardware, "MenuRychleHledat", "&Rychle hledat");
 
-    QMenu* nastroje = bar->addMenu("Nástroje");
+    QMenu* nastroje = bar->addMenu("&Nástroje");
     nastroje->setObjectName("MenuItem9");
-    MenuItem10 = item(nastroje, "MenuItem10", "Hex/Dec translator");
-    BytyNaDouble = item(nastroje, "BytyNaDouble", "Byty na Double");
-    SifrovaniItem = item(nastroje, "SifrovaniItem", "Šifrování");
+    MenuItem10 = item(nastroje, "MenuItem10", "&Hex/Dec translator");
+    BytyNaDouble = item(nastroje, "BytyNaDouble", "&Byty na Double");
+    SifrovaniItem = item(nastroje, "SifrovaniItem", "Š&ifrování");
     nastroje->addSeparator();
-    PrehledItem = item(nastroje, "PrehledItem", "Přehled sběrnice");
-    GrafItem = item(nastroje, "GrafItem", "Graf hodnot");
+    PrehledItem = item(nastroje, "PrehledItem", "Přehled &sběrnice");
+    GrafItem = item(nastroje, "GrafItem", "&Graf hodnot");
 }
 
 void TMainForm::connectHandlers()
 {
     // The log panel, the link controller, the composer, firmware and tools panels connect
     // their own controls.
+
+    // Ctrl+Enter sends from anywhere in the composer; a cell being edited is taken first.
+    auto sendNow = [this] {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && VstupSG->isAncestorOf(focus)) {
+            QMetaObject::invokeMethod(VstupSG, "commitData", Q_ARG(QWidget*, focus));
+            QMetaObject::invokeMethod(VstupSG, "closeEditor", Q_ARG(QWidget*, focus),
+                                      Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+        }
+        VysliButton->click();
+    };
+    for (QWidget* w : std::initializer_list<QWidget*>{PrikazLB, VstupSG, PoslanoComboBox, VysliButton})
+        for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+            auto* s = new QShortcut(QKeySequence(Qt::CTRL | key), w, sendNow, Qt::WidgetWithChildrenShortcut);
+            s->setObjectName("VysliShortcut");
+        }
+    VysliButton->setToolTip("Vyšli (Ctrl+Enter)");
+    PrijimatButton->setToolTip("Přijímat (F5)");
+    ZastavitButton->setToolTip("Zastavit (Esc, F6)");
+    SmazatButton->setToolTip("Smazat výpis (Ctrl+L)");
+}
+
+void TMainForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        ZastavitButton->click();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void TMainForm::FormCreate()
@@ -407,6 +471,13 @@ void TMainForm::FormCreate()
     w.potvrzeniCheckBox = PotvrzeniCheckBox;
     w.saveAction = MenuItem3;
     w.timer1 = Timer1;
+    w.findBar = HledatBar;
+    w.findAction = HledatItem;
+    w.findNextAction = HledatDalsiItem;
+    w.findPreviousAction = HledatPredchoziItem;
+    w.filterAction = FiltrItem;
+    w.clearAction = SmazatItem;
+    w.followAction = SledovatKonecItem;
     m_logPanel = new log::LogPanel(w, m_prompter, m_clock, m_nameTables, this);
     capture::CapturePanelWidgets capw;
     capw.nahravatItem = NahravatItem;
@@ -430,6 +501,24 @@ void TMainForm::FormCreate()
     m_overviewPanel =
         new overview::OverviewPanel(ow, m_clock, m_nameTables, m_prompter, m_capturePanel->receiveLog(), this);
 
+    // The status bar counts what the receive loop reads before the overview sees it.
+    StatusSources ss;
+    ss.receiving = [this] { return Timer1->isActive(); };
+    ss.recordingPath = [this] {
+        const capture::CaptureRecorder& r = m_capturePanel->recorder();
+        return r.recording() ? r.path() : std::string();
+    };
+    ss.load = [this] { return m_overviewPanel->statistics().snapshot(m_clock.tickMs()).load; };
+    ss.connection = [this] {
+        ConnectionInfo c;
+        if (m_link && m_link->isOpen()) {
+            c.state = LinkState::Connected;
+            c.description = SeznamZarizeni->currentText().toStdString();
+        }
+        return c;
+    };
+    m_statusPanel = new StatusPanel(statusBar(), std::move(ss), m_overviewPanel->receiveLog(), this);
+
     link::LinkWidgets lw;
     lw.prohledatButton = ProhledatButton;
     lw.prijimatButton = PrijimatButton;
@@ -445,7 +534,7 @@ void TMainForm::FormCreate()
     lw.idEdit = IDEdit;
     lw.timer1 = Timer1;
     m_link = new link::LinkController(lw, [this] { return driverFromArguments(); }, m_prompter, m_clock,
-                                      m_overviewPanel->receiveLog(), m_windows.settingsForm, this);
+                                      m_statusPanel->receiveLog(), m_windows.settingsForm, this);
     m_firmwarePanel = new firmware::FirmwarePanel(
         MenuItem7,
         [this] {

@@ -27,6 +27,7 @@ class QToolButton;
 namespace lumo::log {
 class LogView;
 class LogPanel;
+class LogFindBar;
 } // namespace lumo::log
 namespace lumo::compose {
 class TSelectForm;
@@ -63,6 +64,7 @@ class Clock;
 
 namespace lumo::app {
 
+class StatusPanel;
 
 // The program's other windows, created at start after the main window (the cipher
 // window only after the rescaling). Null until then, and in tests that need none.
@@ -102,6 +104,7 @@ public:
     // "Hardware" > "Nahrát firmware".
     firmware::FirmwarePanel& firmwarePanel() { return *m_firmwarePanel; }
     overview::OverviewPanel& overviewPanel() { return *m_overviewPanel; }
+    StatusPanel& statusPanel() { return *m_statusPanel; }
     // Index of the checked item of RadioGroup1: 0 "Debug", 1 "Config".
     int radioGroup1ItemIndex() const;
 
@@ -141,6 +144,7 @@ public:
     QLineEdit* FiltrEdit = nullptr;
     QTableWidget* VstupSG = nullptr;
     QTimer* Timer1 = nullptr;
+    log::LogFindBar* HledatBar = nullptr; // under the log, hidden until Ctrl+F
 
     // Menu items.
     QAction* MenuItem3 = nullptr;  // Soubor > Uložit
@@ -158,9 +162,17 @@ public:
     QAction* SifrovaniItem = nullptr;
     QAction* PrehledItem = nullptr; // Nástroje > Přehled sběrnice
     QAction* GrafItem = nullptr;    // Nástroje > Graf hodnot
+    QAction* HledatItem = nullptr;        // Zobrazit > Hledat…
+    QAction* HledatDalsiItem = nullptr;   // Zobrazit > Hledat další
+    QAction* HledatPredchoziItem = nullptr; // Zobrazit > Hledat předchozí
+    QAction* FiltrItem = nullptr;         // Zobrazit > Filtr (the check box "Filtr")
+    QAction* SmazatItem = nullptr;        // Zobrazit > Smazat (the button "Smazat")
+    QAction* SledovatKonecItem = nullptr; // Zobrazit > Sledovat konec
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Esc that no control took: "Zastavit".
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::unique_ptr<link::FtDriver> driverFromArguments();
@@ -180,6 +192,7 @@ private:
     compose::ComposerPanel* m_composerPanel = nullptr;
     capture::CapturePanel* m_capturePanel = nullptr;
     overview::OverviewPanel* m_overviewPanel = nullptr;
+    StatusPanel* m_statusPanel = nullptr;
     link::LinkController* m_link = nullptr;
     firmware::FirmwarePanel* m_firmwarePanel = nullptr;
 };

@@ -184,6 +184,7 @@ TLumoKonfigurator2SetForm& LinkController::settingsForm()
 }
 
 int LinkController::devId() const { return m ? m->discovery.DevID : bus::kDefaultDevId; }
+bool LinkController::isOpen() const { return m && LinkIsOpen(m->link); }
 
 void LinkController::connectWidgets()
 {

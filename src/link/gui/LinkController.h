@@ -80,6 +80,8 @@ public:
     // The configurator's bus address (discovery's DevID; the default before anything
     // was connected).
     int devId() const;
+    // Whether a configurator is open now (never makes the driver).
+    bool isOpen() const;
 
     // --- handlers, connected by the controller ---
     // "Prohledat USB" (button and menu).

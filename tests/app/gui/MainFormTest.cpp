@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -138,15 +139,23 @@ TEST_F(MainFormTest, ControlsHaveTheirNamesKindsCaptionsAndVisibility)
 
 TEST_F(MainFormTest, MenuCaptions)
 {
+    // Captions as they read; "&" only marks the mnemonic letter.
+    auto caption = [](const QAction* a) { return QString(a->text()).remove('&'); };
     QStringList menus;
     for (QAction* a : form.menuBar()->actions())
-        menus << a->text();
-    EXPECT_EQ(menus, QStringList({"Soubor", "Hardware", "Nástroje"}));
+        menus << caption(a);
+    EXPECT_EQ(menus, QStringList({"Soubor", "Zobrazit", "Hardware", "Nástroje"}));
 
     const std::pair<const char*, const char*> items[] = {
         {"MenuItem3", "Uložit"},
         {"OtevritZaznamItem", "Otevřít záznam…"},
         {"NahravatItem", "Nahrávat do souboru…"},
+        {"HledatItem", "Hledat…"},
+        {"HledatDalsiItem", "Hledat další"},
+        {"HledatPredchoziItem", "Hledat předchozí"},
+        {"FiltrItem", "Filtr"},
+        {"SmazatItem", "Smazat"},
+        {"SledovatKonecItem", "Sledovat konec"},
         {"MenuItem4", "Prohledat USB"},
         {"MenuItem5", "Přijímat"},
         {"MenuItem6", "Zastavit"},
@@ -164,7 +173,7 @@ TEST_F(MainFormTest, MenuCaptions)
     for (QAction* m : form.menuBar()->actions())
         for (QAction* a : m->menu()->actions())
             if (!a->isSeparator())
-                inMenus << a->objectName() + "=" + a->text();
+                inMenus << a->objectName() + "=" + caption(a);
     QStringList expected;
     for (const auto& [name, caption] : items)
         expected << QString::fromUtf8(name) + "=" + QString::fromUtf8(caption);
@@ -227,7 +236,7 @@ TEST_F(MainFormTest, DesignSizeAndLogAreaFollowsTheWindow)
     const QRect list = form.PrikazLB->geometry();
     EXPECT_GT(form.PrikazLB->mapTo(&form, QPoint()).x(), form.Vypis->mapTo(&form, QPoint()).x() + log.width());
     const QPoint grid = form.VstupSG->mapTo(&form, QPoint(0, form.VstupSG->height()));
-    EXPECT_GT(grid.y(), form.height() - 20);
+    EXPECT_GT(grid.y(), form.statusBar()->mapTo(&form, QPoint()).y() - 20); // just above the status bar
     EXPECT_GT(form.VstupSG->width(), 980);
 
     form.resize(1020, 500);
