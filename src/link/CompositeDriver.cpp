@@ -50,6 +50,13 @@ FtStatus CompositeDriver::listLocation(std::uint32_t index, std::uint32_t& locat
     return d ? d->listLocation(inner, location) : ftDeviceNotFound;
 }
 
+PortInfo CompositeDriver::listPortInfo(std::uint32_t index)
+{
+    std::uint32_t inner = 0;
+    FtDriver* d = locate(index, inner);
+    return d ? d->listPortInfo(inner) : PortInfo{};
+}
+
 FtStatus CompositeDriver::openByLocation(std::uint32_t location, FtHandle& handle)
 {
     FtStatus last = ftDeviceNotFound;

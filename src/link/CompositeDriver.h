@@ -19,6 +19,7 @@ public:
     FtStatus listDeviceCount(std::uint32_t& count) override;
     FtStatus listDescription(std::uint32_t index, char* buffer) override;
     FtStatus listLocation(std::uint32_t index, std::uint32_t& location) override;
+    PortInfo listPortInfo(std::uint32_t index) override;
     FtStatus openByLocation(std::uint32_t location, FtHandle& handle) override;
     FtStatus close(FtHandle handle) override;
     FtStatus read(FtHandle handle, std::uint8_t* buffer, std::uint32_t count, std::uint32_t& bytesRead) override;

@@ -8,6 +8,7 @@
 #define LUMO_FTAPI
 #endif
 
+#include <algorithm>
 #include <cstdint>
 
 namespace lumo::link {
@@ -21,6 +22,7 @@ using Handle = void*;
 
 constexpr Dword kListNumberOnly = 0x80000000;
 constexpr Dword kListByIndex = 0x40000000;
+constexpr Dword kOpenBySerialNumber = 1;
 constexpr Dword kOpenByDescription = 2;
 constexpr Dword kOpenByLocation = 4;
 
@@ -165,6 +167,17 @@ FtStatus D2xxDriver::listLocation(std::uint32_t index, std::uint32_t& location)
     if (s == ftOk)
         location = loc;
     return s;
+}
+
+PortInfo D2xxDriver::listPortInfo(std::uint32_t index)
+{
+    // The library writes a zero-terminated serial number of at most 16 characters; the
+    // buffer has room to spare and its last byte stays zero whatever it writes.
+    char buffer[kDescriptionBufferSize + 1] = {};
+    PortInfo info;
+    if (status(m_fn->listDevices(indexArg(index), buffer, kListByIndex | kOpenBySerialNumber)) == ftOk)
+        info.serial.assign(buffer, std::find(buffer, buffer + kDescriptionBufferSize, '\0'));
+    return info;
 }
 
 FtStatus D2xxDriver::openByLocation(std::uint32_t location, FtHandle& handle)

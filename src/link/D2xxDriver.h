@@ -23,6 +23,8 @@ public:
     FtStatus listDeviceCount(std::uint32_t& count) override;
     FtStatus listDescription(std::uint32_t index, char* buffer) override;
     FtStatus listLocation(std::uint32_t index, std::uint32_t& location) override;
+    // The serial number the library lists; no path (the library opens by location).
+    PortInfo listPortInfo(std::uint32_t index) override;
     FtStatus openByLocation(std::uint32_t location, FtHandle& handle) override;
     FtStatus close(FtHandle handle) override;
     FtStatus read(FtHandle handle, std::uint8_t* buffer, std::uint32_t count, std::uint32_t& bytesRead) override;

@@ -36,6 +36,17 @@ using FtHandle = std::uintptr_t;
 // Size of the description buffer the driver fills (zero-terminated text).
 constexpr std::size_t kDescriptionBufferSize = 64;
 
+// What a listing knows of a port beyond its description and location: where the user
+// reaches it and what stays the same when the configurator is unplugged and plugged back
+// (a USB socket, and with it the location and a ttyUSB number, may change).
+struct PortInfo {
+    std::string path;       // device node or COM name ("/dev/ttyUSB0"); empty when the driver lists no paths
+    std::string serial;     // the USB serial number; empty when unknown
+    bool namedByPath = false; // the user named this path (--port): the path is what stays the same
+
+    bool operator==(const PortInfo&) const = default;
+};
+
 // Purge masks.
 constexpr std::uint32_t kPurgeRx = 1;
 constexpr std::uint32_t kPurgeTx = 2;
@@ -92,6 +103,14 @@ public:
     virtual FtStatus getStatus(FtHandle handle, std::uint32_t& rxQueue, std::uint32_t& txQueue,
                                std::uint32_t& eventStatus) = 0;
     virtual FtStatus setLatencyTimer(FtHandle handle, std::uint8_t ms) = 0;
+
+    // The port of a listed device (after listDeviceCount); nothing known by default.
+    // Outside the calls of the driver library: it reports no status and shows no box.
+    virtual PortInfo listPortInfo(std::uint32_t index)
+    {
+        (void)index;
+        return {};
+    }
 
     // What the driver knows about why its last failed call failed, beyond the status:
     // "PATH: system reason" for a device node. Empty when it knows nothing more (or the

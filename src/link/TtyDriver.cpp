@@ -86,6 +86,7 @@ std::optional<TtyPort> describeTty(const fs::path& classDir, const std::string& 
     TtyPort port;
     port.path = devRoot + "/" + name;
     port.description = readLine(usbDir / "product");
+    port.serial = readLine(usbDir / "serial");
     unsigned bus = 0, iface = 0;
     try {
         bus = static_cast<unsigned>(std::stoul(readLine(usbDir / "busnum")));
@@ -129,6 +130,7 @@ std::vector<TtyPort> PortsFromOptions(const std::vector<std::string>& options, c
         const std::size_t eq = option.find('=');
         port.path = option.substr(0, eq);
         port.location = kOptionLocationBase + static_cast<std::uint32_t>(ports.size());
+        port.namedByPath = true;
         if (eq != std::string::npos) {
             port.description = option.substr(eq + 1);
         } else {
@@ -142,6 +144,7 @@ std::vector<TtyPort> PortsFromOptions(const std::vector<std::string>& options, c
             if (it != usb.end() && !it->description.empty()) {
                 port.description = it->description;
                 port.sysfsDevice = it->sysfsDevice;
+                port.serial = it->serial;
             } else {
                 port.description = kDefaultPortDescription;
             }
@@ -199,6 +202,14 @@ FtStatus TtyDriver::listDescription(std::uint32_t index, char* buffer)
     std::memcpy(buffer, d.data(), n);
     buffer[n] = '\0';
     return ftOk;
+}
+
+PortInfo TtyDriver::listPortInfo(std::uint32_t index)
+{
+    if (index >= m_ports.size())
+        return {};
+    const TtyPort& p = m_ports[index];
+    return {p.path, p.serial, p.namedByPath};
 }
 
 FtStatus TtyDriver::listLocation(std::uint32_t index, std::uint32_t& location)

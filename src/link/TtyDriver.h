@@ -14,10 +14,13 @@ struct TtyPort {
     std::string description; // what the driver lists for it
     std::uint32_t location = 0;
     std::string sysfsDevice; // sysfs directory of the tty's device (latency file), may be empty
+    std::string serial{};    // the USB device's serial number, may be empty
+    bool namedByPath = false; // given by --port: known by its path
 };
 
 // Ports of the kernel's ftdi_sio driver under sysfsRoot (/sys/class/tty/ttyUSB*), in
-// number order. Description: the USB device's product string. Location:
+// number order. Description: the USB device's product string; serial: its serial
+// number string. Location:
 //   bits 31..24 bus number, 23..4 the port path (devpath "1.4.2" -> nibbles 1,4,2 from
 //   the top), 3..0 the interface number;
 // so a device keeps its location while it stays in the same socket.
@@ -63,6 +66,7 @@ public:
     FtStatus getStatus(FtHandle handle, std::uint32_t& rxQueue, std::uint32_t& txQueue,
                        std::uint32_t& eventStatus) override;
     FtStatus setLatencyTimer(FtHandle handle, std::uint8_t ms) override;
+    PortInfo listPortInfo(std::uint32_t index) override;
     // "PATH: strerror text" of the last call's failure.
     std::string lastErrorDetail() const override { return m_lastError; }
 

@@ -113,6 +113,15 @@ FtStatus SimulatedDriver::listLocation(std::uint32_t index, std::uint32_t& locat
     return link::ftOk;
 }
 
+link::PortInfo SimulatedDriver::listPortInfo(std::uint32_t index)
+{
+    const auto list = listed();
+    if (index >= list.size())
+        return {};
+    const Slot& slot = m_slots[list[index]];
+    return {slot.path, slot.serial, false};
+}
+
 FtStatus SimulatedDriver::openByLocation(std::uint32_t location, FtHandle& handle)
 {
     record("open " + std::to_string(location));

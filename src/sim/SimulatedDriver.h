@@ -27,6 +27,12 @@ public:
     std::size_t deviceSlots() const { return m_slots.size(); }
     SimulatedConfigurator& device(std::size_t slot) { return *m_slots.at(slot).device; }
     std::uint32_t location(std::size_t slot) const { return m_slots.at(slot).location; }
+    // The USB serial number the listing gives for a slot (default none).
+    void setSerialNumber(std::size_t slot, std::string serial) { m_slots.at(slot).serial = std::move(serial); }
+    // The path the listing gives for a slot (default none), as a ttyUSB number.
+    void setPortPath(std::size_t slot, std::string path) { m_slots.at(slot).path = std::move(path); }
+    // The slot's device is in another USB socket from now on (best while it is unplugged).
+    void setLocation(std::size_t slot, std::uint32_t location) { m_slots.at(slot).location = location; }
     // The description of this slot cannot be read (listing fails with status 4).
     void setDescriptionFails(std::size_t slot, bool fails) { m_slots.at(slot).descriptionFails = fails; }
 
@@ -54,6 +60,8 @@ public:
     link::FtStatus listDeviceCount(std::uint32_t& count) override;
     link::FtStatus listDescription(std::uint32_t index, char* buffer) override;
     link::FtStatus listLocation(std::uint32_t index, std::uint32_t& location) override;
+    // The slot's serial number and path. Not recorded in calls().
+    link::PortInfo listPortInfo(std::uint32_t index) override;
     link::FtStatus openByLocation(std::uint32_t location, link::FtHandle& handle) override;
     link::FtStatus close(link::FtHandle handle) override;
     link::FtStatus read(link::FtHandle handle, std::uint8_t* buffer, std::uint32_t count,
@@ -76,6 +84,8 @@ private:
         SimulatedConfigurator* device = nullptr;
         std::unique_ptr<SimulatedConfigurator> owned;
         std::uint32_t location = 0;
+        std::string serial;
+        std::string path;
         bool descriptionFails = false;
         PortState port;
         std::uint32_t generation = 0; // bumped by each open; a handle carries it

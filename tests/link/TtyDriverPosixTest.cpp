@@ -34,21 +34,33 @@ TEST(TtyEnumeration, FtdiPortsOfTheFakeSysfsInNumberOrder)
         const char* path;
         const char* description;
         std::uint32_t location;
+        const char* serial;
     };
     // ttyUSB1 belongs to another USB-serial driver and is left out.
     const std::vector<Expected> expected{
-        {"/devx/ttyUSB0", "Lumo configurator v2", 0x01200000}, // bus 1, port 2, interface 0
-        {"/devx/ttyUSB2", "USB RFID Reader", 0x03140001},      // bus 3, ports 1.4, interface 1
-        {"/devx/ttyUSB10", "Lumo configurator", 0x01500000},
+        {"/devx/ttyUSB0", "Lumo configurator v2", 0x01200000, "A5XK3RJT"}, // bus 1, port 2, interface 0
+        {"/devx/ttyUSB2", "USB RFID Reader", 0x03140001, ""},              // bus 3, ports 1.4, interface 1
+        {"/devx/ttyUSB10", "Lumo configurator", 0x01500000, ""},
     };
     ASSERT_EQ(ports.size(), expected.size());
     for (std::size_t i = 0; i < ports.size(); ++i) {
         EXPECT_EQ(ports[i].path, expected[i].path);
         EXPECT_EQ(ports[i].description, expected[i].description);
         EXPECT_EQ(ports[i].location, expected[i].location);
+        EXPECT_EQ(ports[i].serial, expected[i].serial);
         EXPECT_FALSE(ports[i].sysfsDevice.empty());
     }
     EXPECT_TRUE(EnumerateTtyPorts("/nonexistent/sysfs").empty());
+
+    // What finds a port again after an unplug: a listed port by its serial number, a
+    // port named by --port by its path.
+    TtyDriver driver(kSysfs, PortsFromOptions({"/dev/pts/7"}, kSysfs), "/devx");
+    std::uint32_t count = 0;
+    ASSERT_EQ(driver.listDeviceCount(count), ftOk);
+    ASSERT_EQ(count, 4u);
+    EXPECT_EQ(driver.listPortInfo(0), (PortInfo{"/devx/ttyUSB0", "A5XK3RJT", false}));
+    EXPECT_EQ(driver.listPortInfo(3), (PortInfo{"/dev/pts/7", "", true}));
+    EXPECT_EQ(driver.listPortInfo(4), PortInfo{});
 }
 
 TEST(TtyEnumeration, PortOptions)
