@@ -26,6 +26,15 @@ public:
     // Closes the master side: the host sees a hang-up.
     void hangUp();
 
+    // The cable pulled: the device vanishes and the pseudo-terminal with it (the host
+    // sees a hang-up, and the slave path goes away once the host closes it).
+    void unplug();
+    // Plugged back: a new pseudo-terminal (a new slave path, as a USB socket gives a new
+    // ttyUSB number) and the device in its power-on state. False with error set when
+    // the terminal cannot be made.
+    bool replug(std::string& error);
+    bool plugged() const { return m_master >= 0; }
+
 private:
     SimulatedConfigurator& m_device;
     int m_master = -1;

@@ -107,4 +107,25 @@ void PtyServer::hangUp()
     }
 }
 
+void PtyServer::unplug()
+{
+    m_device.unplug();
+    hangUp();
+    if (m_slave >= 0) {
+        ::close(m_slave);
+        m_slave = -1;
+    }
+    m_pendingOut.clear();
+}
+
+bool PtyServer::replug(std::string& error)
+{
+    if (plugged())
+        return true;
+    if (!open(error))
+        return false;
+    m_device.replug();
+    return true;
+}
+
 } // namespace lumo::sim

@@ -20,6 +20,8 @@ namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 void onSignal(int) { g_stop = 1; }
+volatile std::sig_atomic_t g_unplugAsked = 0;
+void onUnplugSignal(int) { g_unplugAsked = 1; }
 
 const char* kUsage =
     "Usage: lumo-sim [options]\n"
@@ -40,6 +42,12 @@ const char* kUsage =
     "  --firmware-out FILE       after each completed firmware update, write the program\n"
     "                            memory (32 or 64 KiB) to FILE\n"
     "  --no-bootloader           no bootloader: firmware updates are refused\n"
+    "  --link PATH               keep a symbolic link PATH to the current pseudo-terminal, as the\n"
+    "                            udev rule keeps a stable name; removed while unplugged\n"
+    "  --unplug-after S          pull the cable S seconds after the start (0.1 to 86400)\n"
+    "  --replug-after S          plug it back S seconds after each unplug (0.1 to 86400, default 2)\n"
+    "                            into a new pseudo-terminal. SIGUSR1 unplugs at once (and plugs\n"
+    "                            back after --replug-after), or plugs back at once when unplugged\n"
     "  -h, --help                this text\n"
     "  --version                 the program's version\n";
 
@@ -78,6 +86,29 @@ void reportReplay(const lumo::sim::CaptureReplay& replay)
         std::cerr << "lumo-sim: the capture's last line is cut short; left out\n";
 }
 
+// Points PATH at target, replacing what was there in one step.
+bool placeLink(const std::string& path, const std::string& target)
+{
+    const std::string temporary = path + ".new";
+    std::error_code ec;
+    std::filesystem::remove(temporary, ec);
+    std::filesystem::create_symlink(target, temporary, ec);
+    if (ec)
+        return false;
+    std::filesystem::rename(temporary, path, ec);
+    return !ec;
+}
+
+// Seconds of --unplug-after / --replug-after; a negative value when the text is not one.
+double parseSeconds(const std::string& text)
+{
+    char* end = nullptr;
+    const double s = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || !std::isfinite(s) || s < 0.1 || s > 86400)
+        return -1;
+    return s;
+}
+
 bool parseDate(const std::string& text, int& d, int& m, int& y)
 {
     return std::sscanf(text.c_str(), "%d.%d.%d", &d, &m, &y) == 3 && d >= 1 && d <= 31 && m >= 1 && m <= 12 &&
@@ -97,6 +128,9 @@ int main(int argc, char** argv)
     std::string replayPath;
     double speed = 1.0;
     std::string firmwareOut;
+    std::string linkPath;
+    double unplugAfter = -1; // seconds from the start; below 0: never by itself
+    double replugAfter = 2;
 
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -157,6 +191,15 @@ int main(int argc, char** argv)
             firmwareOut = value();
         } else if (a == "--no-bootloader") {
             device.setBootloaderPresent(false);
+        } else if (a == "--link") {
+            linkPath = value();
+        } else if (a == "--unplug-after" || a == "--replug-after") {
+            const double seconds = parseSeconds(value());
+            if (seconds < 0) {
+                std::cerr << "lumo-sim: " << a << " takes a number of seconds from 0.1 to 86400\n";
+                return 2;
+            }
+            (a == "--unplug-after" ? unplugAfter : replugAfter) = seconds;
         } else {
             std::cerr << "lumo-sim: unknown option " << a << "\n" << kUsage;
             return 2;
@@ -195,9 +238,15 @@ int main(int argc, char** argv)
         std::cerr << "lumo-sim: " << error << "\n";
         return 1;
     }
+    // The link first: whoever reads the path may use the link at once.
+    if (!linkPath.empty() && !placeLink(linkPath, server.slavePath())) {
+        std::cerr << "lumo-sim: cannot make the link " << linkPath << "\n";
+        return 1;
+    }
     std::cout << server.slavePath() << std::endl;
+    const std::string& portName = linkPath.empty() ? server.slavePath() : linkPath;
     std::cerr << "lumo-sim: " << device.description() << " on " << server.slavePath() << "; try: lumo-cli --port "
-              << server.slavePath() << " ping\n";
+              << portName << " ping\n";
 
     if (device.replay())
         std::cerr << "lumo-sim: replaying " << replayPath << " (" << speed
@@ -205,13 +254,61 @@ int main(int argc, char** argv)
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    std::signal(SIGUSR1, onUnplugSignal);
+    // The cable: when it is pulled next (by --unplug-after) and plugged back (ms of the
+    // clock's tick; -1: not due).
+    std::int64_t unplugAtMs = unplugAfter < 0 ? -1 : clock.tickMs() + static_cast<std::int64_t>(unplugAfter * 1000);
+    std::int64_t replugAtMs = -1;
+    const auto unplug = [&] {
+        server.unplug();
+        if (!linkPath.empty()) {
+            std::error_code ec;
+            std::filesystem::remove(linkPath, ec);
+        }
+        replugAtMs = clock.tickMs() + static_cast<std::int64_t>(replugAfter * 1000);
+        std::cerr << "lumo-sim: unplugged\n";
+    };
+    int status = 0;
+    const auto replug = [&] {
+        replugAtMs = -1;
+        std::string failure;
+        if (!server.replug(failure)) {
+            std::cerr << "lumo-sim: " << failure << "\n";
+            status = 1;
+            g_stop = 1;
+            return;
+        }
+        if (!linkPath.empty() && !placeLink(linkPath, server.slavePath()))
+            std::cerr << "lumo-sim: cannot make the link " << linkPath << "\n";
+        std::cerr << "lumo-sim: plugged back in on " << server.slavePath() << "\n";
+    };
     bool replayReported = false;
     while (!g_stop) {
-        server.pump(1);
+        if (server.plugged())
+            server.pump(1);
+        else
+            clock.sleepMs(1);
+        const std::int64_t now = clock.tickMs();
+        if (g_unplugAsked) {
+            g_unplugAsked = 0;
+            if (server.plugged())
+                unplug();
+            else
+                replug();
+        } else if (unplugAtMs >= 0 && now >= unplugAtMs && server.plugged()) {
+            unplugAtMs = -1;
+            unplug();
+        } else if (replugAtMs >= 0 && now >= replugAtMs) {
+            replug();
+        }
         if (device.replay() && !replayReported && device.replay()->finished()) {
             reportReplay(*device.replay());
             replayReported = true;
         }
     }
-    return 0;
+    if (!linkPath.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(linkPath, ec);
+    }
+    return status;
 }
