@@ -68,6 +68,17 @@ void CaptureRecorder::AppendLogLine(std::string_view text)
     release();
 }
 
+void CaptureRecorder::connectionLine(std::string_view text)
+{
+    if (!recording()) {
+        m_inner.connectionLine(text);
+        return;
+    }
+    m_writer.text(bus::CaptureEvent::Kind::Status, stamp(), text);
+    m_inner.connectionLine(text);
+    release();
+}
+
 void CaptureRecorder::linkClosed(std::string_view text)
 {
     if (recording()) {

@@ -56,6 +56,8 @@ public:
     // Written and flushed at once: the file ends with it even if the program ends while
     // the box is shown.
     void linkClosed(std::string_view text) override;
+    // Recorded as a status line (a `link` line), then passed on as what it is.
+    void connectionLine(std::string_view text) override;
 
 private:
     std::int64_t stamp();

@@ -61,8 +61,12 @@ SendResult MessageSender::VysliButtonClick(const std::string& text, const SendLi
         link::ClearLinkError(configurator);
         link::SendBytes(configurator, packet->data(), static_cast<int>(packet->size()));
         if (!configurator.LastErrorText.empty()) {
-            m_prompter.message(base::PromptKind::Error, configurator.LastErrorText, base::PromptButtons::Ok);
-            link::ClearLinkError(configurator);
+            // While receiving, the receive loop's next tick says the failure, once, as
+            // the loss of the link it is.
+            if (!wasReceiving) {
+                m_prompter.message(base::PromptKind::Error, configurator.LastErrorText, base::PromptButtons::Ok);
+                link::ClearLinkError(configurator);
+            }
             result = SendResult::DriverError;
         }
     } else {

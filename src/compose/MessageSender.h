@@ -40,7 +40,7 @@ enum class SendResult {
     Sent,
     NoDevice,    // none open and the scan found none: nothing sent, history unchanged
     TooLong,     // refused with an error box; the text joined the history
-    DriverError, // the write failed; its text was shown
+    DriverError, // the write failed; its text was shown, or left for the receive loop while receiving
 };
 
 // "Vyšli" and what goes with it: the history of sent texts with its command files, and

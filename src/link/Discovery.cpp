@@ -5,6 +5,9 @@
 #include "bus/DeviceConstants.h"
 #include "link/HardwareSettings.h"
 #include "link/HostProtocol.h"
+#include "link/TtyDriver.h"
+
+#include <vector>
 
 namespace lumo::link {
 
@@ -151,6 +154,7 @@ void Discovery::Connect(bool anyConfigurator)
                 m_link.markClosed();
                 return;
             }
+            noteOpened(i, description);
             m_link.applyPortProfile(PortProfile::Configurator);
             identifyConfigurator();
             return;
@@ -162,6 +166,7 @@ void Discovery::Connect(bool anyConfigurator)
                 m_link.markClosed();
                 return;
             }
+            noteOpened(i, description);
             m_link.applyPortProfile(PortProfile::RfidReader);
             ClearLinkError(m_link);
             m_view.setFirmwareLabel("RFID Čtečka OK");
@@ -198,40 +203,157 @@ std::optional<FirmwareDate> QueryFirmwareDate(ConfiguratorLink& link)
     return std::nullopt;
 }
 
-void Discovery::identifyConfigurator()
+void Discovery::noteOpened(std::uint32_t index, const std::string& description)
+{
+    m_opened = DeviceIdentity{description, m_link.deviceLocation(), m_link.driver().listPortInfo(index)};
+}
+
+bool Discovery::identifyConfigurator(bool quiet)
 {
     base::Clock& clock = m_link.clock();
     const std::optional<FirmwareDate> queried = QueryFirmwareDate(m_link);
     if (!queried) {
         m_view.setFirmwareLabel("Firmware: nezjištěno");
-        return;
+        return false;
     }
     PacketBuffer buffer{};
     const FirmwareDate& date = *queried;
     m_view.setFirmwareLabel(FirmwareLabelText(date));
-    if (auto warning = OldFirmwareWarning(date))
-        m_link.prompter().message(base::PromptKind::Warning, *warning, base::PromptButtons::Ok);
-    if (auto warning = NewerFirmwareWarning(date, buildDate))
-        m_link.prompter().message(base::PromptKind::Warning, *warning, base::PromptButtons::Ok);
+    if (!quiet) {
+        if (auto warning = OldFirmwareWarning(date))
+            m_link.prompter().message(base::PromptKind::Warning, *warning, base::PromptButtons::Ok);
+        if (auto warning = NewerFirmwareWarning(date, buildDate))
+            m_link.prompter().message(base::PromptKind::Warning, *warning, base::PromptButtons::Ok);
 
-    if (m_view.listText() == kConfiguratorV2 && m_settings.InputSettingsMismatch()) {
-        m_settings.AutoPresetFromLine();
-        m_settings.showDialog();
+        if (m_view.listText() == kConfiguratorV2 && m_settings.InputSettingsMismatch()) {
+            m_settings.AutoPresetFromLine();
+            m_settings.showDialog();
+        }
     }
 
     ClearLinkError(m_link);
     SendBytes(m_link, {pktSetDevId, 3, static_cast<std::uint8_t>(DevID)});
-    if (sendFailed(false))
-        return;
+    if (quiet ? !m_link.LastErrorText.empty() : sendFailed(false))
+        return false;
     if (!WaitForResponse(m_link, rspAck, kDevIdConnectBudgetMs, buffer)) {
-        m_link.prompter().message(base::PromptKind::Error, kDevIdConnectText, base::PromptButtons::Abort);
-        return;
+        if (!quiet)
+            m_link.prompter().message(base::PromptKind::Error, kDevIdConnectText, base::PromptButtons::Abort);
+        return false;
     }
     SendBytes(m_link, {pktPing, 2});
     clock.sleepMs(50);
     PrectiPrikaz(m_link, buffer);
     if (m_view.modeIndex() == 0)
-        RadioGroup1Click();
+        return sendMode(quiet);
+    return m_link.LastErrorText.empty();
+}
+
+namespace {
+struct ListedDevice {
+    std::uint32_t index = 0;    // the driver's
+    std::uint32_t location = 0; // 0 when it could not be read
+    std::string description;
+    PortInfo port;
+};
+
+// Every device whose description can be read, in list order; false when the driver
+// cannot count them.
+bool listDevices(ConfiguratorLink& link, std::vector<ListedDevice>& out)
+{
+    out.clear();
+    if (link.GetFTDeviceCount() != ftOk)
+        return false;
+    for (std::uint32_t i = 0; i < link.deviceCount(); ++i) {
+        if (link.GetFTDeviceDescription(i) != ftOk)
+            continue;
+        ListedDevice d{i, 0, link.deviceDescription(), link.driver().listPortInfo(i)};
+        if (link.GetFTDeviceLocation(i) == ftOk)
+            d.location = link.deviceLocation();
+        out.push_back(std::move(d));
+    }
+    return true;
+}
+
+// A path the user named is there only while it exists (a configurator's udev name, a
+// simulator's link); every other device while the driver lists it.
+bool reachable(const DeviceIdentity& device)
+{
+    return !device.port.namedByPath || !PortPathMissing(device.port.path);
+}
+
+// The listed position of device, the one at its old location first; -1 when none.
+int findDevice(const std::vector<ListedDevice>& listed, const DeviceIdentity& device)
+{
+    if (!reachable(device))
+        return -1;
+    int found = -1;
+    for (std::size_t k = 0; k < listed.size(); ++k) {
+        if (!device.matches(listed[k].description, listed[k].port))
+            continue;
+        if (listed[k].location == device.location)
+            return static_cast<int>(k);
+        if (found < 0)
+            found = static_cast<int>(k);
+    }
+    return found;
+}
+} // namespace
+
+bool Discovery::isListed(const DeviceIdentity& device)
+{
+    const bool report = m_link.ReportDriverErrors;
+    const std::string error = m_link.LastErrorText;
+    m_link.ReportDriverErrors = false;
+    std::vector<ListedDevice> listed;
+    const bool found = listDevices(m_link, listed) && findDevice(listed, device) >= 0;
+    m_link.ReportDriverErrors = report;
+    m_link.LastErrorText = error;
+    return found;
+}
+
+bool Discovery::reconnect(const DeviceIdentity& device)
+{
+    m_link.ReportDriverErrors = false;
+    if (LinkIsOpen(m_link)) {
+        m_link.CloseDevice();
+        m_link.markClosed();
+    }
+    std::vector<ListedDevice> listed;
+    const int k = listDevices(m_link, listed) ? findDevice(listed, device) : -1;
+    ClearLinkError(m_link);
+    if (k < 0)
+        return false;
+    const ListedDevice& found = listed[static_cast<std::size_t>(k)];
+    m_view.clearDevices();
+    for (const auto& d : listed)
+        m_view.addDevice(d.description);
+    m_view.selectDevice(k);
+    m_view.setFirmwareLabel("Firmware:");
+
+    bool ok = m_link.GetFTDeviceLocation(found.index) == ftOk &&
+              m_link.Open_USB_Device_By_Device_Location(m_link.deviceLocation()) == ftOk;
+    if (ok) {
+        noteOpened(found.index, found.description);
+        ok = m_link.applyPortProfile(found.description == kRfidReader ? PortProfile::RfidReader
+                                                                      : PortProfile::Configurator) == ftOk;
+    } else {
+        m_link.markClosed();
+    }
+    if (ok) {
+        if (found.description == kRfidReader)
+            m_view.setFirmwareLabel("RFID Čtečka OK");
+        else
+            ok = identifyConfigurator(true);
+    }
+    if (!ok) {
+        if (LinkIsOpen(m_link))
+            CloseLink(m_link);
+        m_view.clearDevices();
+        m_view.setFirmwareLabel("Konfigurátor");
+    }
+    m_link.ReportDriverErrors = false;
+    ClearLinkError(m_link);
+    return ok;
 }
 
 bool Discovery::sendFailed(bool showAlways)
@@ -269,18 +391,23 @@ char Discovery::IDEditKeyPress(char key)
     return key;
 }
 
-void Discovery::RadioGroup1Click()
+void Discovery::RadioGroup1Click() { sendMode(false); }
+
+bool Discovery::sendMode(bool quiet)
 {
     const std::uint8_t mode = m_view.modeIndex() == 0 ? bus::kDebugGuardByte : 0;
     const std::uint8_t packet[] = {pktMode, 3, mode};
     ClearLinkError(m_link);
     SendBytes(m_link, packet, 3);
-    if (sendFailed(true))
-        return;
+    if (quiet ? !m_link.LastErrorText.empty() : sendFailed(true))
+        return false;
     m_link.clock().sleepMs(20);
     PacketBuffer buffer{};
-    if (!WaitForResponse(m_link, rspAck, kModeBudgetMs, buffer))
+    if (WaitForResponse(m_link, rspAck, kModeBudgetMs, buffer))
+        return true;
+    if (!quiet)
         m_link.prompter().message(base::PromptKind::Error, kModeText, base::PromptButtons::Abort);
+    return false;
 }
 
 void Discovery::MenuRychleHledatClick() { SendSearchCommand(m_link, 1, 255); }

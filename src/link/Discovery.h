@@ -2,6 +2,7 @@
 #include "base/Version.h"
 #include "bus/DeviceConstants.h"
 #include "link/ConfiguratorLink.h"
+#include "link/ConnectionState.h"
 #include "link/DiscoveryView.h"
 
 #include <cstdint>
@@ -68,6 +69,18 @@ public:
     // that can be located.
     void Connect(bool anyConfigurator);
 
+    // The device the last connect opened (kept after it was closed); nothing before.
+    const std::optional<DeviceIdentity>& openedDevice() const { return m_opened; }
+    // Whether the driver lists that device now (a path the user named: and the path
+    // exists). Silent: no box, the link's error text as it was.
+    bool isListed(const DeviceIdentity& device);
+    // Connects to that device again, wherever it is listed now, as the scan connects
+    // (port profile, identification, DevID and mode), but silently: no warnings, no
+    // settings dialog, no box; false when it is not listed or any step failed (then
+    // nothing is left open). The device list and FirmwareLabel show what was found; the
+    // link's error text is cleared and ReportDriverErrors left false.
+    bool reconnect(const DeviceIdentity& device);
+
     void IDEditExit();
     // Enter (13) runs IDEditExit; the key is passed on unchanged.
     char IDEditKeyPress(char key);
@@ -80,8 +93,13 @@ public:
     DiscoveryView& view() { return m_view; }
 
 private:
-    // Identifies an opened configurator and sets its DevID and mode.
-    void identifyConfigurator();
+    // Identifies an opened configurator and sets its DevID and mode; false when a step
+    // failed. Quiet: no warning, no settings dialog, no box.
+    bool identifyConfigurator(bool quiet = false);
+    // Sends the mode of RadioGroup1; false when it failed (said in a box unless quiet).
+    bool sendMode(bool quiet);
+    // Remembers listed device index as the one opened.
+    void noteOpened(std::uint32_t index, const std::string& description);
     // The driver error left by a send: shown unless ReportDriverErrors showed it; true
     // when there was one.
     bool sendFailed(bool showAlways);
@@ -89,6 +107,7 @@ private:
     ConfiguratorLink& m_link;
     DiscoveryView& m_view;
     HardwareSettings& m_settings;
+    std::optional<DeviceIdentity> m_opened;
 };
 
 } // namespace lumo::link

@@ -21,6 +21,9 @@ public:
     // Receiving ends because the link failed, and the link is closed; text is what the
     // user is told (in a box, not in the log). Called before the box is shown.
     virtual void linkClosed(std::string_view text) { (void)text; }
+    // A line about the connection itself (status::kConnectionLost, kConnectionBack),
+    // not from the configurator: by default a status line like the others.
+    virtual void connectionLine(std::string_view text) { AppendLogLine(text); }
 };
 
 } // namespace lumo::link

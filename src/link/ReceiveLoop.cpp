@@ -7,6 +7,7 @@
 #include "link/StatusLines.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace lumo::link {
 
@@ -38,8 +39,64 @@ ReceiveLoop::ReceiveLoop(ConfiguratorLink& link, ReceiveTimer& timer, ReceiveLog
 {
 }
 
+namespace {
+
+// "22:31:05" of a local time in ms.
+std::string clockText(std::int64_t localMs)
+{
+    const base::LocalTime t = base::splitLocalMs(localMs);
+    std::string out;
+    for (int v : {t.hour, t.minute, t.second}) {
+        if (!out.empty())
+            out += ':';
+        out += static_cast<char>('0' + v / 10);
+        out += static_cast<char>('0' + v % 10);
+    }
+    return out;
+}
+
+// "12,3": milliseconds as seconds with one decimal, rounded, with a decimal comma.
+std::string secondsText(std::int64_t ms)
+{
+    const std::int64_t tenths = (std::max<std::int64_t>(ms, 0) + 50) / 100;
+    return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10);
+}
+
+} // namespace
+
+ConnectionState ReceiveLoop::connectionState() const
+{
+    ConnectionState s;
+    s.connected = LinkIsOpen(m_link);
+    s.lost = lost();
+    s.receiving = !s.lost && s.connected && m_timer.enabled();
+    if (const auto& device = m_discovery.openedDevice(); device && (s.connected || s.lost)) {
+        s.port = device->portName();
+        s.description = device->description;
+    }
+    return s;
+}
+
+void ReceiveLoop::publishState()
+{
+    // A search ends with the timer, whoever stopped it (a firmware update, a session's end).
+    if (m_lost && !m_timer.enabled())
+        m_lost = false;
+    const ConnectionState now = connectionState();
+    if (now == m_told)
+        return;
+    m_told = now;
+    if (m_listener)
+        m_listener(now);
+}
+
 void ReceiveLoop::PrijimatButtonClick()
 {
+    if (lost()) {
+        searchNow();
+        publishState();
+        return;
+    }
     ClearLinkError(m_link);
     if (!LinkIsOpen(m_link))
         m_discovery.ProhledatButtonClick();
@@ -54,31 +111,111 @@ void ReceiveLoop::PrijimatButtonClick()
     PurgeLink(m_link);
     m_link.ReportDriverErrors = false;
     m_timer.setEnabled(true);
+    publishState();
 }
 
 void ReceiveLoop::ZastavitButtonClick()
 {
+    m_lost = false;
     m_timer.setEnabled(false);
     m_link.ReportDriverErrors = true;
+    publishState();
 }
 
 void ReceiveLoop::Timer1Timer()
 {
+    if (lost()) {
+        searchTick();
+        publishState();
+        return;
+    }
+    m_lost = false;
     if (LinkIsOpen(m_link) && m_link.LastErrorText.empty()) {
         if (m_link.BytesWaiting() > 0)
             ReceivePass();
+        publishState();
+        return;
+    }
+    // A tick that finds the link closed without an error has nothing to show.
+    if (!m_link.LastErrorText.empty()) {
+        linkLost(m_link.LastErrorText, base::PromptButtons::Ok);
         return;
     }
     m_timer.setEnabled(false);
-    // A tick that finds the link closed without an error has nothing to show.
-    if (!m_link.LastErrorText.empty()) {
-        m_log.linkClosed(m_link.LastErrorText);
-        m_link.prompter().message(base::PromptKind::Error, m_link.LastErrorText, base::PromptButtons::Ok);
-    }
+    ClearLinkError(m_link);
+    m_link.ReportDriverErrors = true;
+    publishState();
+}
+
+void ReceiveLoop::linkLost(const std::string& boxText, base::PromptButtons buttons)
+{
+    const std::string box = boxText; // the link's own text is cleared below
+    m_timer.setEnabled(false);
+    m_log.linkClosed(box);
     if (LinkIsOpen(m_link))
         CloseLink(m_link);
     ClearLinkError(m_link);
     m_link.ReportDriverErrors = true;
+
+    const std::optional<DeviceIdentity> device = m_discovery.openedDevice();
+    std::string line(status::kConnectionLost);
+    line += ": ";
+    // Gone from the listing (or its named path gone): unplugged; still there: the
+    // transfer itself failed.
+    line += device && m_discovery.isListed(*device) ? "chyba přenosu" : "zařízení odpojeno";
+    if (device && !device->portName().empty())
+        line += " (" + device->portName() + ")";
+    line += " v " + clockText(m_link.clock().localTimeMs());
+    m_log.connectionLine(line);
+    m_log.ScrollToEnd();
+    m_discovery.view().clearDevices();
+    m_discovery.view().setFirmwareLabel("Konfigurátor");
+
+    if (m_reconnect && device) {
+        m_lost = true;
+        m_lostAtMs = m_lastSearchMs = m_link.clock().tickMs();
+        m_link.ReportDriverErrors = false;
+        m_timer.setEnabled(true);
+    }
+    publishState();
+    // Last: while the box is open the timer's ticks look for the configurator.
+    m_link.prompter().message(base::PromptKind::Error, box, buttons);
+}
+
+void ReceiveLoop::searchTick()
+{
+    // Someone connected meanwhile ("Prohledat USB", a choice in the device list).
+    if (LinkIsOpen(m_link)) {
+        restored();
+        return;
+    }
+    if (m_link.clock().tickMs() - m_lastSearchMs >= kSearchIntervalMs)
+        searchNow();
+}
+
+void ReceiveLoop::searchNow()
+{
+    m_lastSearchMs = m_link.clock().tickMs();
+    const std::optional<DeviceIdentity> device = m_discovery.openedDevice();
+    if (LinkIsOpen(m_link) || (device && m_discovery.reconnect(*device)))
+        restored();
+    else
+        m_link.ReportDriverErrors = false;
+}
+
+void ReceiveLoop::restored()
+{
+    m_lost = false;
+    m_log.connectionLine(std::string(status::kConnectionBack) + " po " +
+                         secondsText(m_link.clock().tickMs() - m_lostAtMs) + " s");
+    m_log.ScrollToEnd();
+    // Nothing is purged: what the configurator sends from now on is the traffic after
+    // the return.
+    m_link.HWDelta = -1;
+    m_link.BufferFullPending = false;
+    ClearLinkError(m_link);
+    m_link.ReportDriverErrors = false;
+    m_timer.setEnabled(true);
 }
 
 int ReceiveLoop::readPayload(int n) { return ReadUpTo(m_link, m_buffer.data(), n, kPayloadBudgetMs); }
@@ -91,13 +228,12 @@ void ReceiveLoop::ReceivePass()
         std::uint8_t code = 0;
         const int got = m_link.ReadBytes(&code, 1);
         if (m_link.LastTransferStatus != ftOk) {
-            m_timer.setEnabled(false);
             if (LinkIsOpen(m_link)) {
-                CloseLink(m_link);
-                m_log.linkClosed(kFtdiErrorText);
-                m_link.prompter().message(base::PromptKind::Error, kFtdiErrorText, base::PromptButtons::Abort);
+                linkLost(kFtdiErrorText, base::PromptButtons::Abort);
+            } else {
+                m_timer.setEnabled(false);
+                m_link.ReportDriverErrors = true;
             }
-            m_link.ReportDriverErrors = true;
             return;
         }
         // Bytes were reported but none came: a driver whose queue count lies would

@@ -25,7 +25,13 @@ inline constexpr std::array<std::string_view, 7> kTexts{
 inline constexpr std::string_view kCollision = "Kolize";
 inline constexpr std::string_view kUnknownResponse = "Neznámá odpověď";
 inline constexpr std::string_view kSearch = "Hledám 0x";
-inline constexpr std::array<std::string_view, 3> kPrefixes{kCollision, kUnknownResponse, kSearch};
+// The connection itself: "Spojení s konfigurátorem přerušeno: <reason> (<port>) v
+// <hh:mm:ss>" when it fails while receiving, "Spojení obnoveno po <s,d> s" when the
+// configurator is back.
+inline constexpr std::string_view kConnectionLost = "Spojení s konfigurátorem přerušeno";
+inline constexpr std::string_view kConnectionBack = "Spojení obnoveno";
+inline constexpr std::array<std::string_view, 5> kPrefixes{kCollision, kUnknownResponse, kSearch, kConnectionLost,
+                                                           kConnectionBack};
 
 // An identifier read by the configurator's key reader: "iButton: 01 02 03 04 05 06".
 inline constexpr std::string_view kDeviceKey = "iButton:";

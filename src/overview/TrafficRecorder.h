@@ -47,6 +47,12 @@ public:
             if (l)
                 l->linkClosed(text);
     }
+    void connectionLine(std::string_view text) override
+    {
+        for (link::ReceiveLog* l : m_logs)
+            if (l)
+                l->connectionLine(text);
+    }
 
 private:
     std::vector<link::ReceiveLog*> m_logs;

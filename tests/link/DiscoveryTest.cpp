@@ -364,5 +364,37 @@ TEST_F(DiscoveryTest, ModeWithoutDeviceShowsTheDriverError)
     EXPECT_NE(boxes.back().find(" - Invalid handle..."), std::string::npos);
 }
 
+// Which listed device is the one that was opened: the serial number when it had one
+// (whatever the description or path), a path the user named, else the description.
+TEST(DeviceIdentityTest, MatchesTheSameConfigurator)
+{
+    using link::DeviceIdentity;
+    using link::PortInfo;
+    const DeviceIdentity bySerial{"Lumo configurator v2", 0x1011, {"/dev/ttyUSB0", "A5XK3RJT", false}};
+    const DeviceIdentity byPath{"Lumo configurator v2", 0xFF000000, {"/dev/lumo-configurator-X", "", true}};
+    const DeviceIdentity byDescription{"Lumo configurator v2", 0x1011, {"/dev/ttyUSB0", "", false}};
+    struct Case {
+        const DeviceIdentity* who;
+        const char* description;
+        PortInfo listed;
+        bool same;
+    };
+    const Case cases[] = {
+        {&bySerial, "Lumo configurator v2", {"/dev/ttyUSB3", "A5XK3RJT", false}, true},
+        {&bySerial, "Lumo configurator v2", {"/dev/ttyUSB0", "B7ZZ0001", false}, false},
+        {&bySerial, "Lumo configurator v2", {"/dev/ttyUSB0", "", false}, false},
+        {&byPath, "Lumo configurator v2", {"/dev/lumo-configurator-X", "", true}, true},
+        {&byPath, "Lumo configurator v2", {"/dev/ttyUSB0", "", false}, false},
+        {&byDescription, "Lumo configurator v2", {"/dev/ttyUSB1", "", false}, true},
+        {&byDescription, "Lumo configurator v1", {"/dev/ttyUSB0", "", false}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listed.path + " " + c.listed.serial);
+        EXPECT_EQ(c.who->matches(c.description, c.listed), c.same);
+    }
+    EXPECT_EQ(bySerial.portName(), "/dev/ttyUSB0");
+    EXPECT_EQ((DeviceIdentity{"x", 1, {"", "A5XK3RJT", false}}.portName()), "sériové číslo A5XK3RJT");
+}
+
 } // namespace
 } // namespace lumo::test

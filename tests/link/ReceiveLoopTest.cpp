@@ -2,9 +2,12 @@
 #include "ForwardingDriver.h"
 
 #include "base/HexText.h"
+#include "compose/MessageSender.h"
+#include "link/StatusLines.h"
 #include "support/Babbler.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace lumo::test {
 namespace {
@@ -357,6 +360,166 @@ TEST_F(ReceiveLoopTest, LiveBusTrafficArrivesWithinTheTick)
     EXPECT_GE(messages, 5);
     EXPECT_GE(kinds.size(), 2u);
     EXPECT_TRUE(prompter.records.empty());
+}
+
+// Receiving with reconnecting on, as the window does, from a configurator that lists a
+// USB serial number; the clock's local time starts at 22:31:00.
+class ReconnectTest : public ReceiveLoopTest {
+protected:
+    ReconnectTest()
+    {
+        clock.setLocalBaseMs((22 * 60 + 31) * 60'000LL);
+        loop.setReconnect(true);
+        loop.setStateListener([this](const link::ConnectionState& s) { states.push_back(s); });
+    }
+    sim::SimulatedConfigurator& startWithSerial()
+    {
+        auto& device = addDevice();
+        driver.setSerialNumber(0, "LC0042");
+        loop.PrijimatButtonClick();
+        EXPECT_TRUE(timer.enabled());
+        prompter.clear();
+        log.lines.clear();
+        return device;
+    }
+    // Runs ticks for ms of virtual time; how often the devices were listed meanwhile.
+    int searchesDuring(int ms)
+    {
+        driver.clearCalls();
+        runTicks(ms / 50);
+        return static_cast<int>(std::count(driver.calls().begin(), driver.calls().end(), "listDeviceCount"));
+    }
+    // The seconds of "Spojení obnoveno po 5,5 s"; -1 when the line is not that.
+    static double backAfter(const std::string& line)
+    {
+        const std::string head = std::string(link::status::kConnectionBack) + " po ";
+        if (line.rfind(head, 0) != 0 || line.size() < head.size() + 5 || line.substr(line.size() - 2) != " s")
+            return -1;
+        std::string number = line.substr(head.size(), line.size() - head.size() - 2);
+        std::replace(number.begin(), number.end(), ',', '.');
+        return std::atof(number.c_str());
+    }
+
+    std::vector<link::ConnectionState> states;
+};
+
+// Unplugged while receiving: one box, one log line, the recording told once, the label
+// and the list cleared, no further box while the same configurator is looked for every
+// second; plugged into another socket it is connected as the scan does and receiving goes
+// on, with nothing purged.
+TEST_F(ReconnectTest, UnplugIsSaidOnceAndTheConfiguratorIsFoundAgainInAnotherSocket)
+{
+    auto& device = startWithSerial();
+    device.unplug();
+    driver.setLocation(0, 0x2031);
+    runTicks(2); // the failed status query, then the tick that finds its text
+    EXPECT_EQ(prompter.messages(), Lines{"FT_GetStatus - General IO error..."});
+    EXPECT_EQ(prompter.records[0].buttons, PromptButtons::Ok);
+    EXPECT_EQ(log.closed, Lines{"FT_GetStatus - General IO error..."});
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].rfind("Spojení s konfigurátorem přerušeno: zařízení odpojeno (sériové číslo LC0042) v 22:31:0", 0),
+              0u)
+        << log.lines[0];
+    EXPECT_EQ(view.firmwareLabel, "Konfigurátor");
+    EXPECT_TRUE(view.devices.empty());
+    EXPECT_FALSE(link::LinkIsOpen(link));
+    EXPECT_TRUE(loop.lost());
+    ASSERT_FALSE(states.empty());
+    EXPECT_TRUE(states.back().lost);
+    EXPECT_FALSE(states.back().receiving);
+    EXPECT_EQ(states.back().port, "sériové číslo LC0042");
+
+    EXPECT_EQ(searchesDuring(4500), 4);
+    EXPECT_EQ(prompter.records.size(), 1u);
+    EXPECT_EQ(log.lines.size(), 1u);
+
+    device.replug();
+    device.clearRecords();
+    EXPECT_EQ(searchesDuring(1000), 1);
+    ASSERT_EQ(log.lines.size(), 2u);
+    const double seconds = backAfter(log.lines[1]);
+    EXPECT_GE(seconds, 5.0) << log.lines[1];
+    EXPECT_LE(seconds, 6.5) << log.lines[1];
+    EXPECT_EQ(prompter.records.size(), 1u);
+    EXPECT_EQ(view.firmwareLabel, "Firmware: 13.4.2021");
+    EXPECT_EQ(view.listText(), "Lumo configurator v2");
+    EXPECT_TRUE(sent(device, {5, 3, 254}));
+    EXPECT_TRUE(sent(device, {9, 3, bus::kDebugGuardByte}));
+    EXPECT_FALSE(loop.lost());
+    EXPECT_TRUE(states.back().receiving);
+    EXPECT_EQ(driver.portState(0).baud, 57600u);
+
+    // The first message after the return is in the log.
+    device.pushBusMessage(sim::BuildBusMessage(3, 0, 0x30, 0, {1, 1}));
+    runTicks(1);
+    ASSERT_EQ(log.lines.size(), 3u);
+    EXPECT_EQ(log.lines[2].rfind("MSG 03 00 30 08", 0), 0u) << log.lines[2];
+}
+
+// "Přijímat" looks at once, "Zastavit" ends the search; a configurator without a
+// serial number is found by its description.
+TEST_F(ReconnectTest, PrijimatLooksAtOnceAndZastavitEndsTheSearch)
+{
+    auto& device = addDevice();
+    loop.PrijimatButtonClick();
+    device.unplug();
+    runTicks(2);
+    ASSERT_TRUE(loop.lost());
+
+    driver.clearCalls();
+    loop.PrijimatButtonClick();
+    EXPECT_EQ(driver.calls().front(), "listDeviceCount");
+    EXPECT_TRUE(loop.lost());
+    device.replug();
+    loop.PrijimatButtonClick();
+    EXPECT_FALSE(loop.lost());
+    EXPECT_TRUE(loop.connectionState().receiving);
+    EXPECT_EQ(log.lines.back().rfind("Spojení obnoveno po 0,", 0), 0u) << log.lines.back();
+
+    device.unplug();
+    runTicks(2);
+    ASSERT_TRUE(loop.lost());
+    loop.ZastavitButtonClick();
+    EXPECT_FALSE(timer.enabled());
+    EXPECT_TRUE(link.ReportDriverErrors);
+    EXPECT_EQ(loop.connectionState(), link::ConnectionState{});
+    EXPECT_EQ(states.back(), link::ConnectionState{});
+    EXPECT_EQ(prompter.records.size(), 2u) << "one box for each of the two losses";
+}
+
+// A transfer that fails while the configurator stays plugged in: "Chyba FTDI" once, the
+// reason in words, and the same device again at the next search.
+TEST_F(ReconnectTest, FailedReadOfAPresentDeviceIsATransferError)
+{
+    auto& device = startWithSerial();
+    driver.failNextCall("read", link::ftIoError);
+    receive(device, {2});
+    EXPECT_EQ(prompter.messages(), Lines{"Chyba FTDI"});
+    EXPECT_EQ(prompter.records[0].buttons, PromptButtons::Abort);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].rfind("Spojení s konfigurátorem přerušeno: chyba přenosu (sériové číslo LC0042) v ", 0), 0u)
+        << log.lines[0];
+    EXPECT_EQ(searchesDuring(1000), 1);
+    EXPECT_FALSE(loop.lost());
+    EXPECT_TRUE(link::LinkIsOpen(link));
+    EXPECT_EQ(prompter.records.size(), 1u);
+}
+
+// A message sent while receiving whose write fails is said once, by the receive loop, as
+// the loss it is (not by the sender and then again by the loop).
+TEST_F(ReconnectTest, FailedSendWhileReceivingIsSaidOnce)
+{
+    auto& device = startWithSerial();
+    compose::MessageSender sender(prompter);
+    device.unplug();
+    EXPECT_EQ(sender.VysliButtonClick("01 00 FE 08 00 01 00 0A", {&link, &discovery, &timer}),
+              compose::SendResult::DriverError);
+    EXPECT_TRUE(timer.enabled());
+    runTicks(3);
+    // The text of the send's last failed call (the wait for the transmit queue).
+    EXPECT_EQ(prompter.messages(), Lines{"FT_GetStatus - General IO error..."});
+    EXPECT_EQ(log.closed, prompter.messages());
+    EXPECT_TRUE(loop.lost());
 }
 
 } // namespace

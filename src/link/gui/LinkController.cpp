@@ -129,6 +129,13 @@ LinkController::LinkController(const LinkWidgets& widgets, DriverFactory makeDri
       m_clock(clock), m_log(log), m_dialogParent(dialogParent), m_form(settingsForm)
 {
     connectWidgets();
+    m_stateWatch = new QTimer(this);
+    m_stateWatch->setInterval(kStateWatchMs);
+    connect(m_stateWatch, &QTimer::timeout, this, [this] {
+        if (m)
+            m->loop.publishState();
+    });
+    m_stateWatch->start();
 }
 
 LinkController::~LinkController()
@@ -156,6 +163,8 @@ void LinkController::setDriver(std::unique_ptr<FtDriver> driver)
     }
     m = std::make_unique<Parts>(m_w, std::move(driver), m_prompter, m_clock, m_log);
     m->discovery.DevID = devId;
+    m->loop.setReconnect(true);
+    m->loop.setStateListener([this](const ConnectionState& state) { emit connectionChanged(state); });
     if (!m_form)
         m_form = new TLumoKonfigurator2SetForm(m_dialogParent);
     m_form->setSettings(&m->settings);
@@ -185,6 +194,8 @@ TLumoKonfigurator2SetForm& LinkController::settingsForm()
 
 int LinkController::devId() const { return m ? m->discovery.DevID : bus::kDefaultDevId; }
 bool LinkController::isOpen() const { return m && LinkIsOpen(m->link); }
+
+ConnectionState LinkController::connectionState() const { return m ? m->loop.connectionState() : ConnectionState{}; }
 
 void LinkController::connectWidgets()
 {
@@ -241,8 +252,16 @@ bool LinkController::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void LinkController::ProhledatButtonClick() { discovery().ProhledatButtonClick(); }
-void LinkController::SeznamZarizeniChange() { discovery().SeznamZarizeniChange(); }
+void LinkController::ProhledatButtonClick()
+{
+    discovery().ProhledatButtonClick();
+    receiveLoop().publishState();
+}
+void LinkController::SeznamZarizeniChange()
+{
+    discovery().SeznamZarizeniChange();
+    receiveLoop().publishState();
+}
 void LinkController::PrijimatButtonClick() { receiveLoop().PrijimatButtonClick(); }
 void LinkController::ZastavitButtonClick() { receiveLoop().ZastavitButtonClick(); }
 void LinkController::Timer1Timer()
@@ -261,6 +280,8 @@ void LinkController::closeLink()
         m_w.timer1->stop();
     if (m && LinkIsOpen(m->link))
         CloseLink(m->link);
+    if (m)
+        m->loop.publishState();
 }
 
 } // namespace lumo::link

@@ -1,4 +1,5 @@
 #pragma once
+#include "link/ConnectionState.h"
 #include "link/FtDriver.h"
 
 #include <QObject>
@@ -54,9 +55,17 @@ struct LinkWidgets {
 //
 // The driver is made on first use by the factory (so that opening the window touches no
 // device); setDriver replaces it, closing an open device first.
+//
+// A configurator lost while receiving is looked for every second until it is back
+// (ReceiveLoop). connectionChanged tells whoever shows the connection (a status bar)
+// every change of connectionState(), wherever it came from.
 class LinkController : public QObject {
     Q_OBJECT
 public:
+    // How often the state is compared for changes made outside the controller (a
+    // firmware update stopping the timer, a send).
+    static constexpr int kStateWatchMs = 250;
+
     using DriverFactory = std::function<std::unique_ptr<FtDriver>()>;
 
     // log: where received traffic goes; it must outlive the controller. settingsForm:
@@ -83,6 +92,10 @@ public:
     // Whether a configurator is open now (never makes the driver).
     bool isOpen() const;
 
+    // Connected, receiving or lost, and which port; all false and empty before the
+    // driver was made.
+    ConnectionState connectionState() const;
+
     // --- handlers, connected by the controller ---
     // "Prohledat USB" (button and menu).
     void ProhledatButtonClick();
@@ -102,6 +115,9 @@ public:
     // The window closes: receiving stops and an open device is closed.
     void closeLink();
 
+signals:
+    void connectionChanged(const lumo::link::ConnectionState& state);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -117,6 +133,7 @@ private:
     ReceiveLog& m_log;
     QWidget* m_dialogParent;
     QPointer<TLumoKonfigurator2SetForm> m_form;
+    QTimer* m_stateWatch = nullptr;
     std::unique_ptr<Parts> m;
 };
 

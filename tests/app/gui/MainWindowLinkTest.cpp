@@ -253,24 +253,64 @@ TEST_F(MainWindowLinkTest, ReceivingWithoutDeviceDoesNotStart)
     EXPECT_EQ(prompter.messages(), Lines{kNotFound});
 }
 
-TEST_F(MainWindowLinkTest, UnpluggedWhileReceivingStopsAndRecoversAfterReplug)
+// Unplugged while receiving and plugged back into another socket, where it gets another
+// ttyUSB number: the loss is said once (one box, one log line), the firmware label and the
+// device list are cleared, and the configurator is found again by itself and receiving
+// goes on; the status listener hears each change.
+TEST_F(MainWindowLinkTest, UnpluggedWhileReceivingIsSaidOnceAndReceivingGoesOnOnAnotherPath)
 {
     auto& device = addDevice();
+    driver->setPortPath(0, "/dev/ttyUSB0");
+    std::vector<lumo::link::ConnectionState> states;
+    QObject::connect(&form.linkController(), &lumo::link::LinkController::connectionChanged,
+                     [&](const lumo::link::ConnectionState& s) { states.push_back(s); });
     form.PrijimatButton->click();
-    device.unplug();
-    tick(3);
-    EXPECT_FALSE(form.Timer1->isActive());
-    EXPECT_EQ(prompter.messages(), Lines{"FT_GetStatus - General IO error..."});
-    EXPECT_FALSE(lumo::link::LinkIsOpen(link()));
-
-    device.replug();
-    prompter.clear();
-    form.PrijimatButton->click();
-    ASSERT_TRUE(form.Timer1->isActive());
+    ASSERT_FALSE(states.empty());
+    EXPECT_TRUE(states.back().receiving);
+    EXPECT_EQ(states.back().port, "/dev/ttyUSB0");
     device.pushBusMessage(lumo::sim::BuildBusMessage(3, 0, 0x30, 0, {1, 0}));
     tick();
-    EXPECT_EQ(logLines().size(), 1u);
-    EXPECT_TRUE(prompter.records.empty());
+
+    device.unplug();
+    driver->setLocation(0, 0x2031);
+    driver->setPortPath(0, "/dev/ttyUSB1");
+    tick(3);
+    EXPECT_EQ(prompter.messages(), Lines{"FT_GetStatus - General IO error..."});
+    EXPECT_TRUE(form.Timer1->isActive()) << "looking for the configurator";
+    EXPECT_FALSE(lumo::link::LinkIsOpen(link()));
+    EXPECT_EQ(form.FirmwareLabel->text(), "Konfigurátor");
+    EXPECT_EQ(form.SeznamZarizeni->count(), 0);
+    ASSERT_EQ(logLines().size(), 2u);
+    EXPECT_EQ(logLines()[1].rfind("Spojení s konfigurátorem přerušeno: zařízení odpojeno (/dev/ttyUSB0) v ", 0), 0u)
+        << logLines()[1];
+    EXPECT_TRUE(states.back().lost);
+    tick(60);
+    EXPECT_EQ(prompter.records.size(), 1u) << "no further boxes while looking";
+    EXPECT_EQ(logLines().size(), 2u);
+
+    device.replug();
+    tick(21);
+    ASSERT_EQ(logLines().size(), 3u);
+    EXPECT_EQ(logLines()[2].rfind("Spojení obnoveno po ", 0), 0u) << logLines()[2];
+    EXPECT_EQ(form.FirmwareLabel->text(), "Firmware: 13.4.2021");
+    EXPECT_EQ(form.SeznamZarizeni->currentText(), "Lumo configurator v2");
+    EXPECT_TRUE(states.back().receiving);
+    EXPECT_EQ(states.back().port, "/dev/ttyUSB1");
+    device.pushBusMessage(lumo::sim::BuildBusMessage(3, 0, 0x30, 0, {1, 1}));
+    tick();
+    EXPECT_EQ(logLines().size(), 4u);
+    EXPECT_EQ(prompter.records.size(), 1u);
+    form.resize(900, 600);
+    form.grab().save(QString::fromStdString(
+        (std::filesystem::temp_directory_path() / "lumo-reconnect-window.png").string()));
+
+    // "Zastavit" while it is lost ends the search.
+    device.unplug();
+    tick(3);
+    ASSERT_TRUE(states.back().lost);
+    form.ZastavitButton->click();
+    EXPECT_FALSE(form.Timer1->isActive());
+    EXPECT_FALSE(states.back().lost);
 }
 
 TEST_F(MainWindowLinkTest, DriverFailureInAPassShowsChybaFtdi)
@@ -280,10 +320,14 @@ TEST_F(MainWindowLinkTest, DriverFailureInAPassShowsChybaFtdi)
     driver->failNextCall("read", lumo::link::ftIoError);
     device.injectHostBytes({2});
     tick();
-    EXPECT_FALSE(form.Timer1->isActive());
     EXPECT_EQ(prompter.messages(), Lines{"Chyba FTDI"});
     EXPECT_EQ(prompter.records[0].buttons, PromptButtons::Abort);
     EXPECT_FALSE(lumo::link::LinkIsOpen(link()));
+    // The configurator is still there: the next search finds it and receiving goes on.
+    EXPECT_TRUE(form.Timer1->isActive());
+    tick(21);
+    EXPECT_TRUE(lumo::link::LinkIsOpen(link()));
+    EXPECT_EQ(prompter.records.size(), 1u);
 }
 
 TEST_F(MainWindowLinkTest, IdEditAndModeGoToTheConfigurator)
