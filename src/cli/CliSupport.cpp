@@ -129,7 +129,10 @@ private:
 
 class ReceiveSession::WriterLog final : public link::ReceiveLog {
 public:
-    WriterLog(log::LogWriter& writer, bool print, link::ReceiveLog* tap) : m_writer(writer), m_print(print), m_tap(tap) {}
+    WriterLog(log::LogWriter& writer, bool print, link::ReceiveLog* tap, std::string who)
+        : m_writer(writer), m_print(print), m_tap(tap), m_who(std::move(who))
+    {
+    }
     void LogBusMessage(const std::uint8_t* bytes, std::size_t count, std::int32_t hwDelta) override
     {
         if (m_print)
@@ -145,11 +148,18 @@ public:
             m_tap->AppendLogLine(text);
     }
     void ScrollToEnd() override { std::cout.flush(); }
+    // Not the bus's traffic: said on stderr, after what stdout has so far.
+    void connectionLine(std::string_view text) override
+    {
+        std::cout.flush();
+        std::cerr << m_who << text << '\n';
+    }
 
 private:
     log::LogWriter& m_writer;
     bool m_print;
     link::ReceiveLog* m_tap;
+    std::string m_who;
 };
 
 ReceiveSession::ReceiveSession(const CliContext& ctx, const Options& o, const std::string& who)
@@ -165,7 +175,7 @@ ReceiveSession::ReceiveSession(const CliContext& ctx, const Options& o, const st
     m_sink = std::make_unique<CountingSink>(*m_terminal, o.count);
     m_writer->setLogSink(m_sink.get());
     m_timer = std::make_unique<SessionTimer>(m_clock, *m_sink);
-    m_receiveLog = std::make_unique<WriterLog>(*m_writer, o.printLog, o.tap);
+    m_receiveLog = std::make_unique<WriterLog>(*m_writer, o.printLog, o.tap, who);
     m_recorder = std::make_unique<capture::CaptureRecorder>(*m_receiveLog, m_clock, &m_logClock);
 
     m_link = std::make_unique<link::ConfiguratorLink>(*m_backend.driver, m_prompter, m_clock);
@@ -180,6 +190,7 @@ ReceiveSession::ReceiveSession(const CliContext& ctx, const Options& o, const st
     });
     m_discovery = std::make_unique<link::Discovery>(*m_link, m_view, *m_settings);
     m_loop = std::make_unique<link::ReceiveLoop>(*m_link, *m_timer, *m_recorder, *m_discovery);
+    m_loop->setReconnect(o.reconnect);
 }
 
 link::ReceiveTimer& ReceiveSession::timer() { return *m_timer; }
@@ -278,6 +289,10 @@ int ReceiveSession::receiveFor(double seconds)
             status = 1; // the configurator failed; its error went to stderr
             break;
         }
+    }
+    if (status == 0 && m_loop->searching()) {
+        std::cerr << m_who << "ended while the configurator was still lost\n";
+        status = 1;
     }
     m_timer->setDeadline(-1);
     std::signal(SIGINT, previous);

@@ -26,6 +26,11 @@ namespace lumo::cli {
 
 struct CliContext;
 
+// Help of --reconnect (monitor, stats, send --listen).
+inline constexpr const char* kReconnectHelp =
+    "go on through an unplug: look for the same configurator every second and carry on receiving when it is "
+    "back (the two lines about it on stderr)";
+
 // The CLI's prompter: every box becomes one line on stderr ("<prefix>text", line breaks
 // folded into spaces) and is answered with its only button; input boxes and file
 // dialogs are cancelled. A modal dialog goes to onModal when set (0 otherwise).
@@ -72,6 +77,9 @@ public:
         std::string capturePath; // record everything received into this capture file
         bool printLog = true; // false: the log is not printed (a tap still gets it all)
         link::ReceiveLog* tap = nullptr; // also gets everything the log gets
+        // A configurator lost while receiving is looked for every second and receiving
+        // goes on when it is back; the two lines about it go to stderr.
+        bool reconnect = false;
     };
     ReceiveSession(const CliContext& ctx, const Options& options, const std::string& who);
     ~ReceiveSession();
@@ -84,7 +92,8 @@ public:
     // seconds (0: no limit) or until the line count is reached or Ctrl+C / SIGTERM;
     // stops receiving afterwards. A pass ends after the response it is reading once any
     // of these is due, so the end comes within a tenth of a second under any traffic.
-    // 0 when it ended as asked, 1 when the configurator failed.
+    // 0 when it ended as asked, 1 when the configurator failed (with reconnecting: when
+    // it ended while the configurator was still lost).
     int receiveFor(double seconds);
     // Ends the recording, if any: false (said on stderr) when the capture file is not
     // complete.

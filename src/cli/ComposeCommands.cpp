@@ -171,6 +171,7 @@ struct SendOptions {
     int repeat = compose::kDefaultRepeatCount;
     double listenSeconds = 0;
     bool noColor = false;
+    bool reconnect = false;
     std::vector<std::string> texts;
 };
 
@@ -198,6 +199,7 @@ int runSend(const CliContext& ctx, SendOptions o)
 
     ReceiveSession::Options logOptions;
     logOptions.noColor = o.noColor;
+    logOptions.reconnect = o.reconnect;
     ReceiveSession session(ctx, logOptions, who);
     // Receiving starts first: what answers the message arrives after it.
     if (o.listenSeconds > 0 && !session.start())
@@ -207,8 +209,12 @@ int runSend(const CliContext& ctx, SendOptions o)
     const compose::SendLink parts{&session.link(), &session.discovery(), &session.timer()};
     for (const auto& t : o.texts) {
         const compose::SendResult result = sender.VysliButtonClick(t, parts);
-        if (result != compose::SendResult::Sent)
+        if (result != compose::SendResult::Sent) {
+            // A failed write while receiving is left for the receive loop to say.
+            if (!session.link().LastErrorText.empty())
+                std::cerr << who << session.link().LastErrorText << '\n';
             return 1; // the reason was said on stderr
+        }
         std::string hex;
         for (std::uint8_t b : compose::sendBytes(t)) {
             if (!hex.empty())
@@ -270,11 +276,13 @@ void registerComposeCommands(CLI::App& app, CliContext& ctx)
     send->add_option("--repeat", sendOptions->repeat, "the repeat count sent with each message (\"Opakovat\")")
         ->check(WholeNumberInRange(1, compose::kMaxRepeatCount, "repeats"))
         ->capture_default_str();
-    send->add_option("--listen", sendOptions->listenSeconds,
+    CLI::Option* listen = send->add_option("--listen", sendOptions->listenSeconds,
                      "then print the live log for S seconds (0 to 31536000), as monitor does (receiving "
                      "starts before sending)")
         ->check(NumberInRange(0, kMaxListenSeconds, "seconds"));
     send->add_flag("--no-color", sendOptions->noColor, "plain text even on a terminal");
+    send->add_flag("--reconnect", sendOptions->reconnect, std::string("with --listen: ") + kReconnectHelp)
+        ->needs(listen);
     send->add_option("text", sendOptions->texts,
                      "message texts (\"label:01 42 FE 09 00 01 4C 55 EC\"); single bytes given as separate "
                      "arguments form one text")

@@ -38,6 +38,7 @@ void registerMonitorCommand(CLI::App& app, CliContext& ctx)
     monitor->add_flag("--times", options->log.times, "a time line before each message (\"Časy\")");
     monitor->add_flag("--accept", options->log.accept, "show Accept messages too (\"Potvrzení\")");
     monitor->add_flag("--no-color", options->log.noColor, "plain text even on a terminal");
+    monitor->add_flag("--reconnect", options->log.reconnect, kReconnectHelp);
     monitor->add_option("--capture", options->log.capturePath,
                         "record everything received into a capture file (.lumocap), replaced if it exists");
     monitor->callback([&ctx, options] { ctx.exitCode = runMonitor(ctx, *options); });

@@ -15,6 +15,7 @@ namespace {
 struct StatsOptions {
     double seconds = 10; // 0: until Ctrl+C
     bool json = false;
+    bool reconnect = false;
 };
 
 int runStats(const CliContext& ctx, const StatsOptions& o)
@@ -25,6 +26,7 @@ int runStats(const CliContext& ctx, const StatsOptions& o)
     ReceiveSession::Options session;
     session.printLog = false;
     session.tap = &recorder;
+    session.reconnect = o.reconnect;
     ReceiveSession receive(ctx, session, "lumo-cli stats: ");
     if (!receive.start())
         return 1;
@@ -49,6 +51,7 @@ void registerStatsCommand(CLI::App& app, CliContext& ctx)
                       "listen for S seconds (0 to 31536000, default 10; 0: until Ctrl+C)")
         ->check(NumberInRange(0, kMaxListenSeconds, "seconds", "0: until Ctrl+C"));
     stats->add_flag("--json", options->json, "print JSON for scripts instead of the table");
+    stats->add_flag("--reconnect", options->reconnect, kReconnectHelp);
     stats->callback([&ctx, options] { ctx.exitCode = runStats(ctx, *options); });
 }
 
