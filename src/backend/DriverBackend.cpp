@@ -21,6 +21,8 @@ DriverBackend SelectDriverBackend(const BackendOptions& options, base::Clock& cl
         // In real time the program's ping and wake-up word may be a scheduler's slice
         // apart; the bootloader listens long enough for that.
         device.setBootWindowMs(20);
+        // Its application takes a real one's time to start after a firmware update.
+        device.setRestartMs(150);
         device.addStandardDevices();
         backend.simulator = &device;
         backend.driver = std::move(driver);

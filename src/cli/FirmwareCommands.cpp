@@ -178,8 +178,8 @@ void runFlash(CliContext& ctx, const std::string& file)
         ctx.exitCode = 1;
         return;
     }
-    // The device afresh, as the window identifies it after an update.
-    discovery.SeznamZarizeniChange();
+    // The device afresh once it has restarted, as the window identifies it after an update.
+    discovery.identifyAfterRestart();
     std::cerr << kFlashWho << view.firmwareLabel << '\n';
     if (link::LinkIsOpen(configurator))
         link::CloseLink(configurator);

@@ -71,7 +71,7 @@ void FirmwareCommand::MenuItem7Click(link::Discovery& discovery, link::ReceiveTi
         return;
     }
     prompter.message(base::PromptKind::Information, r.text, base::PromptButtons::Ok);
-    discovery.SeznamZarizeniChange();
+    discovery.identifyAfterRestart();
 }
 
 } // namespace lumo::firmware

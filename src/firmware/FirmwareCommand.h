@@ -42,7 +42,7 @@ struct UpdateResult {
 
 // "Hardware" -> "Nahrát firmware": the HEX file, the device kind from the device list,
 // the receive timer stopped, the bootloader update with progress, the result in a box and
-// the device identified afresh after a success. Boxes go through the link's prompter.
+// the device identified afresh once it has restarted after a success. Boxes go through the link's prompter.
 class FirmwareCommand {
 public:
     explicit FirmwareCommand(UpdateProgress& progress) : m_progress(progress) {}

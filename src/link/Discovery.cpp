@@ -119,6 +119,19 @@ void Discovery::ProhledatButtonClick()
     notFound();
 }
 
+void Discovery::identifyAfterRestart()
+{
+    if (LinkIsOpen(m_link)) {
+        const bool report = m_link.ReportDriverErrors;
+        m_link.ReportDriverErrors = false;
+        PacketBuffer buffer{};
+        WaitForResponse(m_link, rspReset, kRestartBudgetMs, buffer);
+        m_link.ReportDriverErrors = report;
+        ClearLinkError(m_link);
+    }
+    SeznamZarizeniChange();
+}
+
 void Discovery::Connect(bool anyConfigurator)
 {
     m_view.setFirmwareLabel("Firmware:");

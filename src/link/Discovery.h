@@ -65,6 +65,13 @@ public:
     void ProhledatButtonClick();
     // The user picked a list item: connects to it.
     void SeznamZarizeniChange() { Connect(false); }
+    // After a firmware update: waits for the configurator's start notice (255, which its
+    // application sends once it runs; at most kRestartBudgetMs), then as
+    // SeznamZarizeniChange. Identifying at once would race with the restart: a ping or
+    // date query that reaches the configurator before its application listens is lost,
+    // and the label would read "Firmware: nezjištěno" after a good update.
+    static constexpr std::int64_t kRestartBudgetMs = 3000;
+    void identifyAfterRestart();
     // anyConfigurator false: only the selected list item; true: the first configurator
     // that can be located.
     void Connect(bool anyConfigurator);

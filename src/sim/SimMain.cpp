@@ -54,6 +54,9 @@ const char* kUsage =
 // The bootloader listens this long after a ping: longer than in-process, since the
 // program's ping and wake-up word reach this process through two schedulers.
 constexpr std::int64_t kPtyBootWindowMs = 20;
+// After a firmware update the configurator's application takes this long to start, as a
+// real one does: a host that identifies it at once, before it listens, is not answered.
+constexpr std::int64_t kRestartMs = 150;
 
 // Replaces FILE whole, so that a reader never sees half of it.
 bool writeMemory(const std::string& path, const lumo::sim::Bytes& memory)
@@ -124,6 +127,7 @@ int main(int argc, char** argv)
     device.setRecording(false);
     device.setTimeReports(true);
     device.setBootWindowMs(kPtyBootWindowMs);
+    device.setRestartMs(kRestartMs);
     bool devices = true;
     std::string replayPath;
     double speed = 1.0;

@@ -179,6 +179,11 @@ void SimulatedConfigurator::takeHostByte(std::uint8_t byte, std::int64_t atUs)
             startApplication(atUs);
         return;
     }
+    if (m_startingUntilUs >= 0) {
+        if (atUs < m_startingUntilUs)
+            return; // nothing listens yet
+        m_startingUntilUs = -1;
+    }
     if (m_bootWindowUntilUs >= 0) {
         const auto& word = bus::kBootloaderWakeWord;
         const bool inTime = m_wakeMatched > 0 ? atUs - m_wakeLastUs <= kWakeGapUs : atUs <= m_bootWindowUntilUs;
@@ -248,7 +253,8 @@ void SimulatedConfigurator::startApplication(std::int64_t atUs)
     m_devId = 254;
     m_modeByte = bus::kDebugGuardByte;
     m_lastForwardMs = -1;
-    sendToHost({outReset}, atUs);
+    m_startingUntilUs = m_restartUs > 0 ? atUs + m_restartUs : -1;
+    sendToHost({outReset}, atUs + m_restartUs);
 }
 
 std::size_t SimulatedConfigurator::hostAvailable()
@@ -307,6 +313,7 @@ void SimulatedConfigurator::unplug()
     m_appWakeMatched = 0;
     m_bootWindowUntilUs = -1;
     m_wakeMatched = 0;
+    m_startingUntilUs = -1;
     m_boot.reset();
 }
 
@@ -377,8 +384,8 @@ void SimulatedConfigurator::sendPollAnswer(std::int64_t nowUs)
 
 void SimulatedConfigurator::enqueue(Bytes response, std::int64_t atUs)
 {
-    // The bootloader forwards no bus traffic.
-    if (!m_present || m_boot.active())
+    // The bootloader forwards no bus traffic, nor does an application still starting.
+    if (!m_present || m_boot.active() || (m_startingUntilUs >= 0 && (atUs < 0 ? nowUs() : atUs) < m_startingUntilUs))
         return;
     if (m_queue.size() >= m_queueCapacity) {
         // Overflow: the response is lost; the host hears about it once.

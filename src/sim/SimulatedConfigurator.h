@@ -96,6 +96,10 @@ public:
     // How long after a ping the bootloader listens for its wake-up word (default 5 ms).
     void setBootWindowMs(std::int64_t ms) { m_bootWindowUs = ms * 1000; }
     std::int64_t bootWindowMs() const { return m_bootWindowUs / 1000; }
+    // How long the application takes to start after the bootloader's end byte (default
+    // 0): host bytes that arrive meanwhile are lost, no traffic goes out, and the start
+    // notice 255 comes at its end.
+    void setRestartMs(std::int64_t ms) { m_restartUs = ms * 1000; }
     // Spoils one reply of the bootloader (see SimBootloader::failReply).
     void failNextBoot(BootReply reply, const Fault& fault, int skip = 0) { m_boot.failReply(reply, fault, skip); }
 
@@ -213,6 +217,8 @@ private:
     bool m_bootloaderPresent = true;
     std::int64_t m_bootWindowUs = 5'000;
     std::int64_t m_bootWindowUntilUs = -1; // listening for the wake-up word until then
+    std::int64_t m_restartUs = 0;
+    std::int64_t m_startingUntilUs = -1; // the application is starting until then
     std::size_t m_wakeMatched = 0;
     std::int64_t m_wakeLastUs = 0;
     std::int64_t m_hostLineFreeUs = 0;

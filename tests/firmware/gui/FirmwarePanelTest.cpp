@@ -149,6 +149,23 @@ TEST_F(FirmwareWindowTest, NahratFirmwareUpdatesTheDeviceAndIdentifiesItAgain)
     EXPECT_FALSE(form.firmwarePanel().running());
 }
 
+// The configurator's application takes its time to start after an update; whatever the
+// time, the label that follows "Firmware update proveden" names the firmware (identifying
+// at once raced with the restart and read "Firmware: nezjištěno" now and then).
+TEST_F(FirmwareWindowTest, FirmwareLabelIsRightAfterTwentyUpdatesInARow)
+{
+    for (int update = 0; update < 20; ++update) {
+        SCOPED_TRACE("update " + std::to_string(update + 1));
+        device->setRestartMs(20 * update);
+        form.FirmwareLabel->clear();
+        prompter.clear();
+        prompter.files.push_back(hex);
+        form.MenuItem7->trigger();
+        EXPECT_EQ(prompter.messages(), std::vector<std::string>{"Firmware update proveden"});
+        EXPECT_EQ(form.FirmwareLabel->text(), "Firmware: 13.4.2021");
+    }
+}
+
 TEST_F(FirmwareWindowTest, StopEndsAfterTheBlockInProgress)
 {
     // Pressed while the sixth block is on its way: the gauge shows five, and the click is
