@@ -79,9 +79,6 @@ ConnectionState ReceiveLoop::connectionState() const
 
 void ReceiveLoop::publishState()
 {
-    // A search ends with the timer, whoever stopped it (a firmware update, a session's end).
-    if (m_lost && !m_timer.enabled())
-        m_lost = false;
     const ConnectionState now = connectionState();
     if (now == m_told)
         return;
@@ -97,6 +94,8 @@ void ReceiveLoop::PrijimatButtonClick()
         publishState();
         return;
     }
+    // A search that someone else stopped (a firmware update stops the timer) is over.
+    m_lost = false;
     ClearLinkError(m_link);
     if (!LinkIsOpen(m_link))
         m_discovery.ProhledatButtonClick();

@@ -51,9 +51,11 @@ public:
     // by default: receiving ends with the loss).
     void setReconnect(bool on) { m_reconnect = on; }
     bool reconnecting() const { return m_reconnect; }
-    // Lost while receiving and being looked for.
+    // Lost while receiving and being looked for (a search ends with the timer, whoever
+    // stops it).
     bool lost() const { return m_lost && m_timer.enabled(); }
-    // The last tick left the configurator lost (whether or not the timer still runs).
+    // The configurator was lost and has not been found since, whether or not the timer
+    // still runs.
     bool searching() const { return m_lost; }
     ConnectionState connectionState() const;
     // Told the new state whenever it changes through the loop or publishState finds it
