@@ -75,6 +75,7 @@ void CaptureRecorder::connectionLine(std::string_view text)
         return;
     }
     m_writer.text(bus::CaptureEvent::Kind::Status, stamp(), text);
+    m_writer.flush();
     m_inner.connectionLine(text);
     release();
 }

@@ -56,7 +56,8 @@ public:
     // Written and flushed at once: the file ends with it even if the program ends while
     // the box is shown.
     void linkClosed(std::string_view text) override;
-    // Recorded as a status line (a `link` line), then passed on as what it is.
+    // Recorded as a status line (a `link` line) and flushed at once, as a link failure
+    // is; then passed on as what it is.
     void connectionLine(std::string_view text) override;
 
 private:

@@ -117,7 +117,8 @@ TEST_F(CaptureCli, MonitorRefusesACaptureFileItCannotMake)
 }
 
 // The configurator goes away in the middle of a recording: the monitor says so and the
-// capture holds everything up to that moment and ends with the link failure.
+// capture holds everything up to that moment and ends with the link failure and the
+// log's line about it.
 class CaptureCliOverPty : public CaptureCli {};
 
 TEST_F(CaptureCliOverPty, RecordingEndsWithTheLinkFailureWhenTheConfiguratorGoes)
@@ -139,9 +140,11 @@ TEST_F(CaptureCliOverPty, RecordingEndsWithTheLinkFailureWhenTheConfiguratorGoes
     run.join();
     EXPECT_EQ(monitor.exitCode, 1) << monitor.err;
     const auto lines = linesOf(fileText(capture));
-    ASSERT_GE(lines.size(), 3u) << fileText(capture);
-    EXPECT_NE(lines.back().find(" lost "), std::string::npos) << lines.back();
-    EXPECT_NE(lines[lines.size() - 2].find(" msg "), std::string::npos);
+    ASSERT_GE(lines.size(), 4u) << fileText(capture);
+    EXPECT_NE(lines.back().find(" link Spojení s konfigurátorem přerušeno: zařízení odpojeno"), std::string::npos)
+        << lines.back();
+    EXPECT_NE(lines[lines.size() - 2].find(" lost "), std::string::npos) << lines[lines.size() - 2];
+    EXPECT_NE(lines[lines.size() - 3].find(" msg "), std::string::npos);
 }
 
 // What events a capture holds, without their PC times: the messages with their

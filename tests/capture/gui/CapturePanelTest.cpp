@@ -104,7 +104,8 @@ protected:
 };
 
 // "Nahrávat do souboru…" records what the log shows until it is chosen again; an unplug
-// ends receiving but not the recording, and the file ends with the link failure.
+// does not end the recording: the file gets the link failure, and the return when the
+// configurator is found again.
 TEST_F(CapturePanelTest, RecordsWhatArrivesAndSurvivesAnUnplug)
 {
     ASSERT_NE(panel, nullptr);
@@ -136,26 +137,31 @@ TEST_F(CapturePanelTest, RecordsWhatArrivesAndSurvivesAnUnplug)
     prompter.clear();
     device.unplug();
     tick(3);
-    EXPECT_FALSE(form.Timer1->isActive());
+    EXPECT_TRUE(form.Timer1->isActive()) << "looking for the configurator";
     EXPECT_EQ(prompter.messages(), Lines{"FT_GetStatus - General IO error..."});
     EXPECT_TRUE(record->isChecked());
     const Lines recorded = linesOf(fileText(dir / "site.lumocap"));
-    ASSERT_EQ(recorded.size(), 1u + 7 + 1) << fileText(dir / "site.lumocap");
+    ASSERT_EQ(recorded.size(), 1u + 7 + 2) << fileText(dir / "site.lumocap");
     EXPECT_EQ(recorded[0].rfind("lumo-capture 1 start=", 0), 0u);
     EXPECT_NE(recorded[7].find(" link Kolize:"), std::string::npos);
-    EXPECT_NE(recorded.back().find(" lost FT_GetStatus - General IO error..."), std::string::npos);
+    EXPECT_NE(recorded[8].find(" lost FT_GetStatus - General IO error..."), std::string::npos);
+    EXPECT_NE(recorded[9].find(" link Spojení s konfigurátorem přerušeno: zařízení odpojeno v "), std::string::npos)
+        << recorded[9];
 
-    // Plugged back: the same recording goes on.
+    // Plugged back: found again, and the same recording goes on with the return.
     device.replug();
-    form.PrijimatButton->click();
+    tick(21);
     device.pushBusMessage(lumo::sim::BuildBusMessage(3, 0xFE, 0x30, 0, {2, 2}));
     tick();
     record->trigger();
     EXPECT_FALSE(record->isChecked());
-    EXPECT_EQ(linesOf(fileText(dir / "site.lumocap")).size(), recorded.size() + 1);
+    const Lines after = linesOf(fileText(dir / "site.lumocap"));
+    ASSERT_EQ(after.size(), recorded.size() + 2);
+    EXPECT_NE(after[recorded.size()].find(" link Spojení obnoveno po "), std::string::npos);
+    EXPECT_NE(after.back().find(" msg "), std::string::npos);
     device.pushBusMessage(lumo::sim::BuildBusMessage(3, 0xFE, 0x30, 0, {3, 3}));
     tick();
-    EXPECT_EQ(linesOf(fileText(dir / "site.lumocap")).size(), recorded.size() + 1) << "stopped";
+    EXPECT_EQ(linesOf(fileText(dir / "site.lumocap")).size(), recorded.size() + 2) << "stopped";
 }
 
 // "Otevřít záznam…" puts a capture into the log as if it arrived now: the lines the live
