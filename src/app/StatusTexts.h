@@ -45,6 +45,7 @@ public:
     void AppendLogLine(std::string_view text) override;
     void ScrollToEnd() override { m_next.ScrollToEnd(); }
     void linkClosed(std::string_view text) override { m_next.linkClosed(text); }
+    void connectionLine(std::string_view text) override { m_next.connectionLine(text); }
 
     std::uint64_t damaged() const { return m_damaged; }
     std::uint64_t bufferFull() const { return m_bufferFull; }

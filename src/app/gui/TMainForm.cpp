@@ -503,7 +503,8 @@ void TMainForm::FormCreate()
 
     // The status bar counts what the receive loop reads before the overview sees it.
     StatusSources ss;
-    ss.receiving = [this] { return Timer1->isActive(); };
+    // While a lost configurator is looked for, the timer runs but nothing is received.
+    ss.receiving = [this] { return m_link && m_link->connectionState().receiving; };
     ss.recordingPath = [this] {
         const capture::CaptureRecorder& r = m_capturePanel->recorder();
         return r.recording() ? r.path() : std::string();
@@ -511,10 +512,12 @@ void TMainForm::FormCreate()
     ss.load = [this] { return m_overviewPanel->statistics().snapshot(m_clock.tickMs()).load; };
     ss.connection = [this] {
         ConnectionInfo c;
-        if (m_link && m_link->isOpen()) {
-            c.state = LinkState::Connected;
-            c.description = SeznamZarizeni->currentText().toStdString();
-        }
+        if (!m_link)
+            return c;
+        const link::ConnectionState s = m_link->connectionState();
+        c.state = s.lost ? LinkState::Lost : s.connected ? LinkState::Connected : LinkState::Disconnected;
+        c.port = s.port;
+        c.description = s.description;
         return c;
     };
     m_statusPanel = new StatusPanel(statusBar(), std::move(ss), m_overviewPanel->receiveLog(), this);

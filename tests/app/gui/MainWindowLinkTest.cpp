@@ -1,6 +1,7 @@
 #include "sim/SimulatedConfigurator.h"
 #include "sim/SimulatedDriver.h"
 
+#include "app/gui/StatusPanel.h"
 #include "app/gui/TMainForm.h"
 #include "backend/DriverBackend.h"
 #include "base/Clock.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -287,6 +289,13 @@ TEST_F(MainWindowLinkTest, UnpluggedWhileReceivingIsSaidOnceAndReceivingGoesOnOn
     tick(60);
     EXPECT_EQ(prompter.records.size(), 1u) << "no further boxes while looking";
     EXPECT_EQ(logLines().size(), 2u);
+    form.statusPanel().refresh();
+    const auto* connection = form.statusBar()->findChild<QLabel*>("StavSpojeni");
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(connection->text().toStdString(), "Spojení přerušeno: /dev/ttyUSB0 · Lumo configurator v2");
+    form.resize(900, 600);
+    form.grab().save(QString::fromStdString(
+        (std::filesystem::temp_directory_path() / "lumo-reconnect-lost.png").string()));
 
     device.replug();
     tick(21);
@@ -300,7 +309,7 @@ TEST_F(MainWindowLinkTest, UnpluggedWhileReceivingIsSaidOnceAndReceivingGoesOnOn
     tick();
     EXPECT_EQ(logLines().size(), 4u);
     EXPECT_EQ(prompter.records.size(), 1u);
-    form.resize(900, 600);
+    form.statusPanel().refresh();
     form.grab().save(QString::fromStdString(
         (std::filesystem::temp_directory_path() / "lumo-reconnect-window.png").string()));
 
