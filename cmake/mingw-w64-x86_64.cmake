@@ -11,7 +11,9 @@ set(CMAKE_C_COMPILER ${LUMO_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${LUMO_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${LUMO_MINGW_TRIPLE}-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${LUMO_MINGW_TRIPLE})
+# Libraries built for Windows elsewhere (Qt for Windows in its cache folder) are named by
+# CMAKE_PREFIX_PATH; they are roots of their own, not folders below the MinGW root.
+set(CMAKE_FIND_ROOT_PATH /usr/${LUMO_MINGW_TRIPLE} ${CMAKE_PREFIX_PATH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
