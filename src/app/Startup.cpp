@@ -34,9 +34,13 @@ constexpr const char* kTesterHelp =
     "\n"
     "Tabulky jmen:\n"
     "  DevTypes.txt a Extended.txt se čtou jako dvojice z první složky, která obsahuje\n"
+#ifdef _WIN32
+    "  DevTypes.txt: aktuální složka, složka programu, %APPDATA%\\lumo-tester.\n";
+#else
     "  DevTypes.txt: aktuální složka, složka programu, $XDG_DATA_HOME/lumo-tester (bez\n"
     "  XDG_DATA_HOME ~/.local/share/lumo-tester), datová složka instalace\n"
     "  (/usr/share/lumo-tester).\n";
+#endif
 } // namespace
 
 std::optional<std::string> terminalAnswer(const std::vector<std::string>& args)

@@ -142,10 +142,17 @@ std::vector<std::filesystem::path> defaultNameTableDirs()
     const auto program = programFolder();
     if (!program.empty())
         dirs.push_back(program);
+#ifdef _WIN32
+    // The user's folder is %APPDATA%\lumo-tester, read as UTF-16 so that a user name with
+    // any letters stays whole. The installation's own folder is the program's folder.
+    if (const wchar_t* appData = ::_wgetenv(L"APPDATA"); appData && *appData)
+        dirs.push_back(std::filesystem::path(appData) / "lumo-tester");
+#else
     if (auto user = userNameTableDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")); !user.empty())
         dirs.push_back(std::move(user));
     if (auto system = systemNameTableDir(program); !system.empty())
         dirs.push_back(std::move(system));
+#endif
     return dirs;
 }
 

@@ -63,7 +63,8 @@ std::filesystem::path systemNameTableDir(const std::filesystem::path& programDir
 
 // Where the programs look for their name tables, in order: the current folder, the
 // program's folder, the user's folder, the system's folder. Folders that cannot be told
-// are left out.
+// are left out. On Windows: the current folder, the program's folder (which is the
+// installation's) and %APPDATA%\lumo-tester.
 std::vector<std::filesystem::path> defaultNameTableDirs();
 
 // Where the made-up sample tables may lie, in order: the examples of the installation the

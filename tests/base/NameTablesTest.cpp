@@ -136,6 +136,9 @@ TEST(NameTableSearch, UserFolder)
 
 TEST(NameTableSearch, SystemFolderBelongsToTheProgramsInstallation)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "a Windows installation is one folder, the program's";
+#endif
     EXPECT_EQ(systemNameTableDir("/usr/bin"), fs::path("/usr/share/lumo-tester"));
     EXPECT_EQ(systemNameTableDir("/opt/lumo/bin"), fs::path("/opt/lumo/share/lumo-tester"));
     EXPECT_EQ(systemNameTableDir(""), fs::path());
