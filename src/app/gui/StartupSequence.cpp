@@ -203,6 +203,12 @@ int runPlotExport(int argc, char** argv, const std::vector<std::string>& args)
     // Drawn offscreen: no display is needed (a platform chosen by the user stays).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef _WIN32
+    // The offscreen platform reads font files from a folder itself, by default one inside
+    // Qt's own tree, which an installation does not have: the system's fonts instead.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_FONTDIR") && !qEnvironmentVariableIsEmpty("WINDIR"))
+        qputenv("QT_QPA_FONTDIR", (qEnvironmentVariable("WINDIR") + QStringLiteral("\\Fonts")).toLocal8Bit());
+#endif
     QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
     QApplication app(argc, argv);
     base::SystemClock clock;

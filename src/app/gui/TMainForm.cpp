@@ -603,16 +603,25 @@ std::unique_ptr<link::FtDriver> TMainForm::driverFromArguments()
     for (qsizetype i = 1; i < qtArgs.size(); ++i)
         args.push_back(qtArgs[i].toStdString());
     backend::DriverBackend backend = backend::SelectDriverBackend(backend::ParseBackendArguments(args), m_clock);
-    if (!backend.notice.empty())
-        std::cerr << backend.notice << "\n";
+    tellBackendNotice(backend.notice);
     return std::move(backend.driver);
 }
 
 void TMainForm::setDriverBackend(backend::DriverBackend backend)
 {
-    if (!backend.notice.empty())
-        std::cerr << backend.notice << "\n";
+    tellBackendNotice(backend.notice);
     m_link->setDriver(std::move(backend.driver));
+}
+
+void TMainForm::tellBackendNotice(const std::string& notice)
+{
+    if (notice.empty())
+        return;
+    std::cerr << notice << "\n";
+#ifdef _WIN32
+    // A window program on Windows has no console: stderr reaches nobody there.
+    m_prompter.message(base::PromptKind::Warning, notice, base::PromptButtons::Ok);
+#endif
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

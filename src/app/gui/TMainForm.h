@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QAction;
@@ -176,6 +177,9 @@ protected:
 
 private:
     std::unique_ptr<link::FtDriver> driverFromArguments();
+    // The backend's one line for the user (the vendor library not loaded): stderr, and on
+    // Windows a box as well.
+    void tellBackendNotice(const std::string& notice);
     void createControls();
     void createMenu();
     void connectHandlers();
