@@ -26,8 +26,9 @@ if [ -z "$prefix" ]; then
 fi
 export WINEPREFIX=$prefix
 export WINEDEBUG=-all
-# No prompts to install Mono or Gecko; nothing here needs them.
-export WINEDLLOVERRIDES="mscoree,mshtml=;${WINEDLLOVERRIDES:-}"
+# No prompts to install Mono or Gecko; nothing here needs them. No menu entries of the
+# build machine's desktop for the Start-menu entries that installers make in the prefix.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;${WINEDLLOVERRIDES:-}"
 export WINEARCH=win64
 # Wine turns the arguments and file names between Linux and Windows with the locale's
 # character set: UTF-8, whatever the caller's locale.
