@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <iostream>
+#include <map>
 
 namespace lumo::cli {
 
@@ -162,6 +163,18 @@ private:
     std::string m_who;
 };
 
+void addTimeColumnOption(CLI::App& command, log::TimeColumn& target)
+{
+    const std::map<std::string, log::TimeColumn> modes{{"absolute", log::TimeColumn::Absolute},
+                                                        {"relative", log::TimeColumn::Relative},
+                                                        {"delta", log::TimeColumn::Delta}};
+    command
+        .add_option("--time-column", target,
+                    "the time at the start of each message line (\"Čas na řádku\"): absolute (date and time), "
+                    "relative (since the first message) or delta (since the previous one)")
+        ->transform(CLI::CheckedTransformer(modes));
+}
+
 ReceiveSession::ReceiveSession(const CliContext& ctx, const Options& o, const std::string& who)
     : m_who(who), m_capturePath(o.capturePath), m_prompter(who)
 {
@@ -170,6 +183,8 @@ ReceiveSession::ReceiveSession(const CliContext& ctx, const Options& o, const st
     m_writer = std::make_unique<log::LogWriter>(m_logClock, m_tables);
     m_writer->renderer().setShowTimes(o.times);
     m_writer->renderer().setShowAccepts(o.accept);
+    m_writer->renderer().setTimeColumn(o.timeColumn);
+    m_writer->renderer().setMarkDamaged(true);
     const bool colours = !o.noColor && stdoutIsColourTerminal();
     m_terminal = std::make_unique<log::TerminalLogSink>(std::cout, colours);
     m_sink = std::make_unique<CountingSink>(*m_terminal, o.count);

@@ -16,6 +16,8 @@
 #include "log/LogWriter.h"
 #include "log/TerminalLogSink.h"
 
+#include <CLI/CLI.hpp>
+
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -58,6 +60,9 @@ private:
 // none does), or from
 // tablesDir when it is given. A table that cannot be read is said on stderr (prefixed
 // with who) and nothing is loaded; ok tells whether everything asked for was read.
+// --time-column: "absolute", "relative" or "delta".
+void addTimeColumnOption(CLI::App& command, log::TimeColumn& target);
+
 base::NameTables loadNameTablesFor(const std::string& tablesDir, bool simulate, const std::string& who, bool& ok);
 
 // The device backend the common options choose; its notice (if any) goes to stderr.
@@ -72,6 +77,7 @@ public:
     struct Options {
         bool times = false;   // "Časy"
         bool accept = false;  // "Potvrzení"
+        log::TimeColumn timeColumn = log::TimeColumn::Off; // "Čas na řádku"
         bool noColor = false; // plain text even on a terminal
         long count = 0;       // end after this many log lines (0: no limit)
         std::string capturePath; // record everything received into this capture file
@@ -105,6 +111,7 @@ public:
     link::ReceiveTimer& timer();
     link::ReceiveLoop& loop() { return *m_loop; }
     StderrPrompter& prompter() { return m_prompter; }
+    log::LogWriter& writer() { return *m_writer; }
     bool tablesOk() const { return m_tablesOk; }
     const base::NameTables& tables() const { return m_tables; }
 

@@ -172,6 +172,7 @@ struct SendOptions {
     double listenSeconds = 0;
     bool noColor = false;
     bool reconnect = false;
+    bool allowMarkers = false;
     std::vector<std::string> texts;
 };
 
@@ -195,6 +196,15 @@ int runSend(const CliContext& ctx, SendOptions o)
             std::cerr << who << compose::tooLongText(bytes.size()) << '\n';
             return 1;
         }
+        const auto unfilled = compose::unfilledFields(t, nullptr);
+        if (!unfilled.empty() && !o.allowMarkers) {
+            std::string list;
+            for (const auto& f : unfilled)
+                list += (list.empty() ? "" : ", ") + f;
+            std::cerr << who << "Zpráva obsahuje nevyplněná pole (" << list
+                      << ") a odešla by zkrácená; vyšle ji až --allow-markers.\n";
+            return 1;
+        }
     }
 
     ReceiveSession::Options logOptions;
@@ -206,6 +216,10 @@ int runSend(const CliContext& ctx, SendOptions o)
         return 1;
     compose::MessageSender sender(session.prompter());
     sender.setRepeatCount(o.repeat);
+    // What goes out is printed as a log line, before what answers it.
+    sender.setSentEcho([&session](const bus::Bytes& bytes, int repeat) {
+        session.writer().LogSentMessage(bytes.data(), bytes.size(), repeat);
+    });
     const compose::SendLink parts{&session.link(), &session.discovery(), &session.timer()};
     for (const auto& t : o.texts) {
         const compose::SendResult result = sender.VysliButtonClick(t, parts);
@@ -283,6 +297,8 @@ void registerComposeCommands(CLI::App& app, CliContext& ctx)
     send->add_flag("--no-color", sendOptions->noColor, "plain text even on a terminal");
     send->add_flag("--reconnect", sendOptions->reconnect, std::string("with --listen: ") + kReconnectHelp)
         ->needs(listen);
+    send->add_flag("--allow-markers", sendOptions->allowMarkers,
+                   "send texts that still hold the composer's markers (\"??\"), which send nothing");
     send->add_option("text", sendOptions->texts,
                      "message texts (\"label:01 42 FE 09 00 01 4C 55 EC\"); single bytes given as separate "
                      "arguments form one text")

@@ -28,6 +28,7 @@ struct DecodeOptions {
     std::vector<std::string> hex;
     std::string capturePath;
     bool times = false;
+    log::TimeColumn timeColumn = log::TimeColumn::Off;
 };
 
 // Prints each line the way `decode` shows it: the shown text, or one line per run.
@@ -92,6 +93,8 @@ int runDecode(const CliContext& ctx, const DecodeOptions& o)
     log::LogWriter writer(clock, tables);
     writer.renderer().setShowAccepts(o.accept);
     writer.renderer().setShowTimes(o.times);
+    writer.renderer().setTimeColumn(o.timeColumn);
+    writer.renderer().setMarkDamaged(true);
     DecodeSink sink(std::cout, o.runs);
     writer.setLogSink(&sink);
 
@@ -156,6 +159,7 @@ void registerLogCommands(CLI::App& app, CliContext& ctx)
             ->excludes(hex);
     cmd->add_flag("--times", opts->times, "with --capture: the time lines as `monitor --times` printed them")
         ->needs(capture);
+    addTimeColumnOption(*cmd, opts->timeColumn);
     cmd->callback([opts, &ctx] { ctx.exitCode = runDecode(ctx, *opts); });
 }
 

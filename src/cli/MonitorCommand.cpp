@@ -37,6 +37,7 @@ void registerMonitorCommand(CLI::App& app, CliContext& ctx)
         ->check(WholeNumberInRange(0, kMaxMonitorLines, "lines", "0: no limit"));
     monitor->add_flag("--times", options->log.times, "a time line before each message (\"Časy\")");
     monitor->add_flag("--accept", options->log.accept, "show Accept messages too (\"Potvrzení\")");
+    addTimeColumnOption(*monitor, options->log.timeColumn);
     monitor->add_flag("--no-color", options->log.noColor, "plain text even on a terminal");
     monitor->add_flag("--reconnect", options->log.reconnect, kReconnectHelp);
     monitor->add_option("--capture", options->log.capturePath,

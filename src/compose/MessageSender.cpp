@@ -4,11 +4,15 @@
 #include "base/Prompter.h"
 #include "base/Utf8Path.h"
 #include "compose/MessageText.h"
+#include "compose/ParamGrid.h"
 #include "compose/ValueSyntax.h"
 #include "link/ConfiguratorLink.h"
 #include "link/Discovery.h"
 #include "link/HostProtocol.h"
 #include "link/ReceiveTimer.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace lumo::compose {
 
@@ -22,6 +26,40 @@ base::FileDialogSpec commandFileDialog(const char* title, const char* filter)
     return dialog;
 }
 } // namespace
+
+std::vector<std::string> unfilledFields(std::string_view text, const ParamGrid* grid)
+{
+    std::vector<std::string_view> words;
+    const std::string_view body = withoutLabel(text);
+    for (std::size_t i = 0; i < body.size();) {
+        const auto end = std::min(body.find(' ', i), body.size());
+        if (end > i)
+            words.push_back(body.substr(i, end - i));
+        i = end + 1;
+    }
+    static constexpr const char* kHeader[] = {"Typ", "Komu", "Odkud", "Delka", "UID"};
+    const bool byGrid = grid && static_cast<std::size_t>(grid->colCount()) == words.size();
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i].find('?') == std::string_view::npos)
+            continue;
+        if (byGrid && !grid->title(static_cast<int>(i)).empty())
+            out.push_back(grid->title(static_cast<int>(i)));
+        else if (i < std::size(kHeader))
+            out.emplace_back(kHeader[i]);
+        else
+            out.push_back("pole " + std::to_string(i));
+    }
+    return out;
+}
+
+std::string unfilledFieldsQuestion(const std::vector<std::string>& fields)
+{
+    std::string list;
+    for (const auto& f : fields)
+        list += (list.empty() ? "" : ", ") + f;
+    return "Zpráva obsahuje nevyplněná pole (" + list + ") a odešla by zkrácená. Přesto vyslat?";
+}
 
 std::optional<bus::Bytes> BuildSendPacket(const bus::Bytes& message, int repeatCount)
 {
@@ -68,6 +106,8 @@ SendResult MessageSender::VysliButtonClick(const std::string& text, const SendLi
                 link::ClearLinkError(configurator);
             }
             result = SendResult::DriverError;
+        } else if (m_sentEcho) {
+            m_sentEcho(message, m_repeatCount);
         }
     } else {
         // Its length byte could not count it: nothing goes out rather than a wrong packet.
@@ -82,7 +122,7 @@ SendResult MessageSender::VysliButtonClick(const std::string& text, const SendLi
 
 void MessageSender::SaveBtnClick()
 {
-    base::FileDialogSpec dialog = commandFileDialog("Uložit příkazy", "Textové soubory|*.txt");
+    base::FileDialogSpec dialog = commandFileDialog(kSaveCommandsTitle, "Textové soubory|*.txt");
     dialog.askOverwrite = true;
     const auto path = m_prompter.saveFile(dialog);
     if (!path)
@@ -97,7 +137,7 @@ void MessageSender::SaveBtnClick()
 void MessageSender::OpenBtnClick()
 {
     const auto path =
-        m_prompter.openFile(commandFileDialog("Načíst příkazy", "Textové soubory|*.txt|Všechny soubory|*.*"));
+        m_prompter.openFile(commandFileDialog(kLoadCommandsTitle, "Textové soubory|*.txt|Všechny soubory|*.*"));
     if (!path)
         return;
     try {

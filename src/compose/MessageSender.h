@@ -3,8 +3,11 @@
 #include "compose/CommandHistory.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace lumo::base {
 class Prompter;
@@ -18,6 +21,9 @@ class ReceiveTimer;
 namespace lumo::compose {
 
 inline constexpr int kDefaultRepeatCount = 5;
+// Titles of the command-file dialogs.
+inline constexpr const char* kSaveCommandsTitle = "Uložit příkazy";
+inline constexpr const char* kLoadCommandsTitle = "Načíst příkazy";
 inline constexpr int kMaxRepeatCount = 19;
 // The send packet counts its four header bytes and the message in one length byte.
 inline constexpr std::size_t kSendHeaderBytes = 4;
@@ -28,6 +34,18 @@ inline constexpr std::size_t kMaxSentMessageBytes = 255 - kSendHeaderBytes;
 std::optional<bus::Bytes> BuildSendPacket(const bus::Bytes& message, int repeatCount);
 // The error box text for a message the send packet cannot carry.
 std::string tooLongText(std::size_t messageBytes);
+
+class ParamGrid;
+
+// The fields of a message text that still hold the encoder's markers ("??", "????",
+// "?"): none sends nothing for them, so the message would go out shorter than its
+// Delka says. Named by the grid's titles when the text (label aside) has one word per
+// grid column, as the grid's own text has; otherwise by position ("Typ", "Komu",
+// "Odkud", "Delka", "UID", then "pole 5", "pole 6", ...). Empty when there is none.
+std::vector<std::string> unfilledFields(std::string_view text, const ParamGrid* grid);
+// The question asked before such a text goes out:
+// "Zpráva obsahuje nevyplněná pole (Komu, UID) a odešla by zkrácená. Přesto vyslat?"
+std::string unfilledFieldsQuestion(const std::vector<std::string>& fields);
 
 // The configurator's parts a send works with, as they are at the moment of sending.
 struct SendLink {
@@ -70,6 +88,10 @@ public:
     // "Opakovat = 5"
     std::string menuOpakovatCaption() const;
 
+    // Told of every message that went out (its bytes as written, the repeat count): the
+    // log shows them as its own lines.
+    void setSentEcho(std::function<void(const bus::Bytes&, int)> echo) { m_sentEcho = std::move(echo); }
+
     CommandHistory& history() { return m_history; }
     const CommandHistory& history() const { return m_history; }
 
@@ -77,6 +99,7 @@ private:
     base::Prompter& m_prompter;
     CommandHistory m_history;
     int m_repeatCount = kDefaultRepeatCount;
+    std::function<void(const bus::Bytes&, int)> m_sentEcho;
 };
 
 } // namespace lumo::compose

@@ -6,7 +6,8 @@
 namespace lumo::log {
 
 // Colour attributes of the log. Plain is the views' plain-text attribute (the start
-// value of LastAttribute); the nine named ones follow in their registration order.
+// value of LastAttribute); the nine named ones follow in their registration order, then
+// the program's own two.
 enum class Attr : std::uint8_t {
     Plain = 0,
     Status,
@@ -18,8 +19,10 @@ enum class Attr : std::uint8_t {
     Params,
     Data,
     CRC,
+    Sent,   // the head of a line this program sent ("Vysláno … ×5")
+    BadCRC, // the check field of a damaged message ("CRC=00≠0F")
 };
-constexpr std::size_t kAttrCount = 10;
+constexpr std::size_t kAttrCount = 12;
 
 struct AttrStyle {
     std::string_view name;
@@ -40,6 +43,8 @@ constexpr std::array<AttrStyle, kAttrCount> kAttrStyles{{
     {"fmtParams", 0x000080, true, false},
     {"fmtData", 0x000000, true, false},
     {"fmtCRC", 0x008000, true, false},
+    {"fmtSent", 0x008B8B, true, true},
+    {"fmtCRCBad", 0xE65C00, true, false},
 }};
 
 constexpr const AttrStyle& styleOf(Attr a) { return kAttrStyles[static_cast<std::size_t>(a)]; }

@@ -42,6 +42,11 @@ void LogWriter::LogBusMessage(const std::uint8_t* bytes, std::size_t count, std:
     AppendLogLine(r.messageLine);
 }
 
+void LogWriter::LogSentMessage(const std::uint8_t* bytes, std::size_t count, int repeatCount)
+{
+    AppendLogLine(m_renderer.renderSent(bytes, count, repeatCount));
+}
+
 void LogWriter::rebuildFiltered(const LogDocument& log)
 {
     if (!m_filtered)

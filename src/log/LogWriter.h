@@ -59,6 +59,10 @@ public:
     // before it (kNoHwDelta when none).
     void LogBusMessage(const std::uint8_t* bytes, std::size_t count, std::int32_t hwDelta);
 
+    // A message this program sent, bytes as they went on the wire, in live mode (nothing
+    // while the renderer's "Vyslané" is off).
+    void LogSentMessage(const std::uint8_t* bytes, std::size_t count, int repeatCount);
+
     // The filtered sink emptied and refilled from the log's lines in rebuild mode.
     void rebuildFiltered(const LogDocument& log);
 

@@ -26,6 +26,18 @@ void putDec(std::string& o, std::int64_t v)
     o.append(buf, r.ptr);
 }
 
+void putDec2(std::string& o, int v)
+{
+    o += static_cast<char>('0' + v / 10 % 10);
+    o += static_cast<char>('0' + v % 10);
+}
+
+void putDec3(std::string& o, int v)
+{
+    o += static_cast<char>('0' + v / 100 % 10);
+    putDec2(o, v % 100);
+}
+
 // One character taken from a message: control bytes would break the line (CR, LF),
 // forge a TextMarker (01) or vanish (00), so they are written as \xNN; everything
 // else, bytes 128..255 included, goes in unchanged.
@@ -600,25 +612,71 @@ std::string renderMessageLine(const std::uint8_t* bytes, std::size_t count, cons
     return out;
 }
 
-std::string formatTimeLine(std::int64_t nowLocalMs, std::int64_t lastLogTimeMs, std::int32_t hwDelta)
+void appendDamageMark(const std::uint8_t* bytes, std::size_t count, std::string& out)
 {
-    const base::LocalTime t = base::splitLocalMs(nowLocalMs);
-    std::string o = "t=";
+    if (count <= bus::posDelka) {
+        out += " (přijato ";
+        putDec(out, static_cast<std::int64_t>(count));
+        out += " B)";
+        return;
+    }
+    const std::size_t delka = bytes[bus::posDelka];
+    if (delka > count) {
+        out += " (přijato ";
+        putDec(out, static_cast<std::int64_t>(count));
+        out += " z ";
+        putDec(out, static_cast<std::int64_t>(delka));
+        out += " B)";
+        return;
+    }
+    if (delka >= 1) {
+        const std::uint8_t sum = bus::MessageCheckSum(bytes, delka - 1);
+        if (sum != bytes[delka - 1]) {
+            out += "≠";
+            putHex(out, sum);
+        }
+    }
+    if (delka < bus::kMinMessageLength)
+        out += " (Delka < 6)";
+}
+
+namespace {
+
+// "h:nn:ss.zzz" of a span in ms (hours as many digits as they need).
+void putSpan(std::string& o, std::int64_t ms)
+{
+    const std::int64_t s = ms / 1000;
+    putDec(o, s / 3600);
+    o += ':';
+    putDec2(o, static_cast<int>(s / 60 % 60));
+    o += ':';
+    putDec2(o, static_cast<int>(s % 60));
+    o += '.';
+    putDec3(o, static_cast<int>(ms % 1000));
+}
+
+// "d.m. h:nn:ss.zzz", the pattern of the time lines.
+void putShortTime(std::string& o, const base::LocalTime& t)
+{
     putDec(o, t.day);
     o += '.';
     putDec(o, t.month);
     o += ". ";
     putDec(o, t.hour);
     o += ':';
-    o += static_cast<char>('0' + t.minute / 10);
-    o += static_cast<char>('0' + t.minute % 10);
+    putDec2(o, t.minute);
     o += ':';
-    o += static_cast<char>('0' + t.second / 10);
-    o += static_cast<char>('0' + t.second % 10);
+    putDec2(o, t.second);
     o += '.';
-    o += static_cast<char>('0' + t.millisecond / 100);
-    o += static_cast<char>('0' + t.millisecond / 10 % 10);
-    o += static_cast<char>('0' + t.millisecond % 10);
+    putDec3(o, t.millisecond);
+}
+
+} // namespace
+
+std::string formatTimeLine(std::int64_t nowLocalMs, std::int64_t lastLogTimeMs, std::int32_t hwDelta)
+{
+    std::string o = "t=";
+    putShortTime(o, base::splitLocalMs(nowLocalMs));
     if (hwDelta == -1 || hwDelta == 65535) {
         o += " SWDelta=";
         const std::int64_t d = nowLocalMs - lastLogTimeMs;
@@ -640,16 +698,93 @@ RenderedMessage MessageRenderer::render(const std::uint8_t* bytes, std::size_t c
     RenderedMessage r;
     if (!m_showAccepts && count > 0 && bytes[0] == bus::kindAccept)
         return r;
+    // The clock is read only when a time is shown.
+    const std::int64_t now = m_showTimes || m_timeColumn != TimeColumn::Off ? m_clock.localTimeMs() : 0;
     if (m_showTimes) {
-        const std::int64_t now = m_clock.localTimeMs();
         r.timeLine = formatTimeLine(now, m_lastLogTime, hwDelta);
         m_lastLogTime = now;
     }
     r.messageLine.reserve(128);
+    appendTimeColumn(now, r.messageLine);
     renderMessageLine(bytes, count, m_tables, r.messageLine);
+    if (m_markDamaged && !bus::isIntactMessage(bytes, count))
+        appendDamageMark(bytes, count, r.messageLine);
     return r;
 }
 
-void MessageRenderer::resetLastLogTime() { m_lastLogTime = m_clock.localTimeMs(); }
+std::string MessageRenderer::renderSent(const std::uint8_t* bytes, std::size_t count, int repeatCount)
+{
+    std::string o;
+    if (!m_showSent)
+        return o;
+    const std::int64_t now = m_clock.localTimeMs();
+    const bool column = m_timeColumn != TimeColumn::Off;
+    appendTimeColumn(now, o);
+    o += kSentPrefix;
+    if (!column) {
+        putShortTime(o, base::splitLocalMs(now));
+        o += ' ';
+    }
+    o += kRepeatSign;
+    putDec(o, repeatCount);
+    o += ' ';
+    renderMessageLine(bytes, count, m_tables, o);
+    if (m_markDamaged && !bus::isIntactMessage(bytes, count))
+        appendDamageMark(bytes, count, o);
+    return o;
+}
+
+void MessageRenderer::appendTimeColumn(std::int64_t now, std::string& o)
+{
+    if (m_timeColumn == TimeColumn::Off)
+        return;
+    if (m_firstMessageTime < 0)
+        m_firstMessageTime = now;
+    const std::int64_t previous = m_previousMessageTime < 0 ? now : m_previousMessageTime;
+    m_previousMessageTime = now;
+    switch (m_timeColumn) {
+    case TimeColumn::Off: break;
+    case TimeColumn::Absolute: {
+        const base::LocalTime t = base::splitLocalMs(now);
+        o += '[';
+        putDec2(o, t.day);
+        o += '.';
+        putDec2(o, t.month);
+        o += '.';
+        putDec(o, t.year);
+        o += ' ';
+        putDec2(o, t.hour);
+        o += ':';
+        putDec2(o, t.minute);
+        o += ':';
+        putDec2(o, t.second);
+        o += '.';
+        putDec3(o, t.millisecond);
+        break;
+    }
+    case TimeColumn::Relative: {
+        // A clock set back shows as zero, not as a negative span.
+        o += "[+";
+        putSpan(o, std::max<std::int64_t>(0, now - m_firstMessageTime));
+        break;
+    }
+    case TimeColumn::Delta: {
+        const std::int64_t d = std::max<std::int64_t>(0, now - previous);
+        o += "[Δ";
+        putDec(o, d / 1000);
+        o += '.';
+        putDec3(o, static_cast<int>(d % 1000));
+        break;
+    }
+    }
+    o += "] ";
+}
+
+void MessageRenderer::resetLastLogTime()
+{
+    m_lastLogTime = m_clock.localTimeMs();
+    m_firstMessageTime = -1;
+    m_previousMessageTime = -1;
+}
 
 } // namespace lumo::log

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace lumo::base {
 class Clock;
@@ -33,6 +34,31 @@ void renderMessageLine(const std::uint8_t* bytes, std::size_t count, const base:
                        std::string& out);
 std::string renderMessageLine(const std::uint8_t* bytes, std::size_t count, const base::NameTables& tables);
 
+// The mark a damaged message gets right behind its check field; nothing for an intact
+// one (Delka 6..255, all its bytes received, the check byte equal to their sum):
+//   "≠0F"                the check byte differs from the sum of the bytes before it (0F)
+//   " (přijato 7 z 11 B)" fewer bytes arrived than Delka counts (" (přijato 3 B)": not
+//                         even Delka); the check field then reads "CRC=??"
+//   " (Delka < 6)"       Delka counts fewer bytes than a message has (after a "≠HH"
+//                         when its check byte is wrong too)
+// Appends to out.
+void appendDamageMark(const std::uint8_t* bytes, std::size_t count, std::string& out);
+
+// The time at the start of a message line ("Čas na řádku"), in brackets.
+enum class TimeColumn {
+    Off,
+    Absolute, // "[14.12.2026 09:05:03.042] "
+    Relative, // "[+0:00:12.345] " since the first message of the log
+    Delta,    // "[Δ0.250] " seconds since the previous message
+    // (Relative and Delta count the messages shown while the column is on, from the
+    // last clear.)
+};
+
+// How a sent message begins its line: "Vysláno 14.12. 9:05:03.042 ×5 " (the time left
+// out when a time column stands before it), then the message as received ones read.
+inline constexpr std::string_view kSentPrefix = "Vysláno ";
+inline constexpr std::string_view kRepeatSign = "×";
+
 // "t=d.m. h:nn:ss.zzz SWDelta=n" (ms since lastLogTimeMs, absolute) when hwDelta is
 // -1 or 65535, else "t=d.m. h:nn:ss.zzz HWDelta=n". Times are local ms (see
 // base::splitLocalMs).
@@ -47,14 +73,29 @@ public:
 
     void setShowTimes(bool on) { m_showTimes = on; }     // "Časy"
     void setShowAccepts(bool on) { m_showAccepts = on; } // "Potvrzení"
+    void setShowSent(bool on) { m_showSent = on; }       // "Vyslané": own messages in the log
+    // Damaged messages get their mark (appendDamageMark); off, every line reads exactly
+    // as renderMessageLine writes it.
+    void setMarkDamaged(bool on) { m_markDamaged = on; }
+    void setTimeColumn(TimeColumn c) { m_timeColumn = c; }
     bool showTimes() const { return m_showTimes; }
     bool showAccepts() const { return m_showAccepts; }
+    bool showSent() const { return m_showSent; }
+    bool markDamaged() const { return m_markDamaged; }
+    TimeColumn timeColumn() const { return m_timeColumn; }
 
     // The lines for one message. hwDelta is the configurator's time report that came
     // just before it (kNoHwDelta when none). Moves LastLogTime on after a time line.
     RenderedMessage render(const std::uint8_t* bytes, std::size_t count, std::int32_t hwDelta);
 
-    // LastLogTime := now (the log was cleared).
+    // The line of a message this program sent with the given repeat count: the time
+    // column (when on), kSentPrefix, the time (when no column), "×5 ", then the message
+    // line of its bytes as they went on the wire. Empty while "Vyslané" is off. Counts
+    // as a message for the relative and delta time columns; writes no time line.
+    std::string renderSent(const std::uint8_t* bytes, std::size_t count, int repeatCount);
+
+    // LastLogTime := now, and the time column counts from the next message again (the
+    // log was cleared).
     void resetLastLogTime();
     std::int64_t lastLogTime() const { return m_lastLogTime; }
 
@@ -63,7 +104,15 @@ private:
     const base::NameTables& m_tables;
     bool m_showTimes = false;
     bool m_showAccepts = false;
+    bool m_showSent = true;
+    bool m_markDamaged = false;
+    TimeColumn m_timeColumn = TimeColumn::Off;
     std::int64_t m_lastLogTime;
+    // Local ms of the first and of the latest message of the log; -1 before the first.
+    std::int64_t m_firstMessageTime = -1;
+    std::int64_t m_previousMessageTime = -1;
+
+    void appendTimeColumn(std::int64_t now, std::string& out);
 };
 
 } // namespace lumo::log

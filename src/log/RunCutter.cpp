@@ -73,6 +73,8 @@ constexpr Keyword kAnswerKeywords[] = {
 
 bool isBlank(char c) { return c == ' ' || c == TextMarker; }
 
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
 // Cuts one message line.
 class MessageCut {
 public:
@@ -107,8 +109,13 @@ public:
         // 5. the check field
         if (m_hasCheck) {
             const std::size_t end = wordEnd(m_check, 0);
-            emit(m_check, 0, end, Attr::CRC, Mode::Normal);
-            emit(m_check, end, m_check.size(), Attr::Data, Mode::Normal);
+            // Anything but "CRC=" and two hex digits is a damage mark: the whole field
+            // then shows in its own colour.
+            const bool intact = end == kCheckLabel.size() + 2 && isHexDigit(m_check[end - 2]) &&
+                                isHexDigit(m_check[end - 1]) &&
+                                m_check.find_first_not_of(' ', end) == std::string_view::npos;
+            emit(m_check, 0, end, intact ? Attr::CRC : Attr::BadCRC, Mode::Normal);
+            emit(m_check, end, m_check.size(), intact ? Attr::Data : Attr::BadCRC, Mode::Normal);
         }
         if (m_glue)
             addSeparator();
@@ -445,6 +452,8 @@ LineKind lineKindOf(std::string_view text)
         return LineKind::DeviceKey;
     if (text.starts_with("t="))
         return LineKind::Time;
+    if (text.starts_with(kSentPrefix))
+        return LineKind::Sent;
     return LineKind::Message;
 }
 
@@ -517,7 +526,25 @@ void RunCutter::cut(std::string_view text, CutLine& out)
         return;
     if (!validUtf8(text, m_valid))
         text = m_valid;
+    // A time column ("[+0:00:12.345] ") before a message line.
+    if (text.starts_with('[')) {
+        const auto close = text.find("] ");
+        if (close != npos) {
+            plainRun(text.substr(0, close + 2), Attr::Time, out);
+            text.remove_prefix(close + 2);
+        }
+    }
     switch (lineKindOf(text)) {
+    case LineKind::Sent: {
+        // "Vysláno [time] ×5 " in its own colour, then the message as received ones show.
+        const auto sign = text.find(kRepeatSign);
+        const auto space = sign == npos ? npos : text.find(' ', sign);
+        const std::size_t split = space == npos ? text.size() : space + 1;
+        plainRun(text.substr(0, split), Attr::Sent, out);
+        if (split < text.size())
+            MessageCut(text.substr(split), out).run();
+        break;
+    }
     case LineKind::Status: plainRun(text, Attr::Status, out); break;
     case LineKind::Time: plainRun(text, Attr::Time, out); break;
     case LineKind::DeviceKey:

@@ -31,9 +31,10 @@ struct CutLine {
     std::string_view runText(std::size_t i) const;
 };
 
-enum class LineKind { Status, DeviceKey, Time, Message };
+enum class LineKind { Status, DeviceKey, Time, Sent, Message };
 
-// The kind of a line handed to AppendLogLine, decided on the text as given.
+// The kind of a line handed to AppendLogLine, decided on the text as given (after a
+// time column, which cut() takes off first).
 LineKind lineKindOf(std::string_view text);
 
 // Cuts lines into coloured runs (the reading part of AppendLogLine). Keeps scratch

@@ -23,6 +23,8 @@ std::string_view sgrOf(Attr a)
     case Attr::Params: return "\x1b[1;34m";  // navy, bold
     case Attr::Data: return "\x1b[1m";       // default colour, bold
     case Attr::CRC: return "\x1b[1;32m";     // green, bold
+    case Attr::Sent: return "\x1b[1;3;36m";  // cyan, bold, italic
+    case Attr::BadCRC: return "\x1b[1;7;33m"; // yellow, bold, reversed: seen at a glance
     case Attr::Plain: break;
     }
     return {};

@@ -77,6 +77,27 @@ TEST_F(CaptureCli, DecodePrintsTheCaptureAsTheMonitorPrintedIt)
     EXPECT_EQ(linesOf(plain.out), expected);
 }
 
+// --time-column puts each message's time at the start of its line; decoding the capture
+// with the same column gives the same lines, the recorded times included.
+TEST_F(CaptureCli, TimeColumnOfTheMonitorAndOfDecode)
+{
+    const std::string capture = (dir / "column.lumocap").string();
+    const auto monitor = runProgram({kLumoCliPath, "--simulate", "monitor", "--seconds", "2", "--no-color",
+                                     "--time-column", "relative", "--capture", capture});
+    ASSERT_EQ(monitor.exitCode, 0) << monitor.err;
+    const auto shown = linesOf(monitor.out);
+    ASSERT_GT(shown.size(), 5u);
+    EXPECT_EQ(shown[0].rfind("[+0:00:00.000] ", 0), 0u) << shown[0];
+    for (const auto& line : shown)
+        if (line.find(" Komu=") != std::string::npos)
+            EXPECT_EQ(line.rfind("[+0:00:0", 0), 0u) << line;
+    const auto decoded =
+        runProgram({kLumoCliPath, "decode", "--capture", capture, "--time-column", "relative", "--tables", kTables});
+    EXPECT_EQ(decoded.exitCode, 0) << decoded.err;
+    EXPECT_EQ(linesOf(decoded.out), shown);
+    EXPECT_NE(runProgram({kLumoCliPath, "--simulate", "monitor", "--time-column", "sometimes"}).exitCode, 0);
+}
+
 TEST_F(CaptureCli, DecodeSaysWhichLinesItSkipped)
 {
     struct Case {

@@ -86,4 +86,27 @@ TEST(ComposeCli, TheConfigurableDeviceAnswersWhatSendSends)
         << sent.out;
 }
 
+// A text with markers goes out only with --allow-markers; what goes out is printed as a
+// log line of its own, as it went on the wire (here a byte short, so its check field is
+// marked), and decode marks a wrong check byte.
+TEST(ComposeCli, SendRefusesMarkersUnlessAllowedAndPrintsWhatWentOut)
+{
+    const std::string text = "01 ?? FE 07 00 09 51";
+    const auto refused = runProgram(cli({"--simulate", "send", "--no-color", text}));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.out.empty()) << refused.out;
+    EXPECT_NE(refused.err.find("Zpráva obsahuje nevyplněná pole (Komu) a odešla by zkrácená"), std::string::npos)
+        << refused.err;
+
+    const auto allowed = runProgram(cli({"--simulate", "send", "--no-color", "--allow-markers", "--repeat", "2", text}));
+    EXPECT_EQ(allowed.exitCode, 0) << allowed.err;
+    EXPECT_EQ(allowed.out.rfind("Vysláno ", 0), 0u) << allowed.out;
+    EXPECT_TRUE(allowed.out.ends_with(" ×2 Config Komu=FE Odkud=07 Delka=00 UID=09 ?<0x51>: CRC=?? (Delka < 6)\n"))
+        << allowed.out;
+
+    const auto decoded = runProgram(cli({"decode", "0A FE 01 07 00 C8 5A", "0A FE 01 07 00 C8 D8"}));
+    EXPECT_EQ(decoded.out, "Wait Komu=FE Odkud=01 Delka=07 UID=00 Time=200ms CRC=5A≠D8 \n"
+                           "Wait Komu=FE Odkud=01 Delka=07 UID=00 Time=200ms CRC=D8 \n");
+}
+
 } // namespace

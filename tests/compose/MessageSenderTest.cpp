@@ -315,3 +315,49 @@ TEST_F(CommandFileTest, FilesThatCannotBeReadOrWrittenAreReportedAndChangeNothin
 }
 
 } // namespace
+
+// Markers are named by the grid's titles when the text is the grid's own, by position
+// otherwise; a text without markers names none.
+TEST(MessageText, UnfilledFieldsAreNamed)
+{
+    base::NameTables tables;
+    test::ScriptedPrompter boxes;
+    compose::Composer composer(tables, boxes);
+    composer.PrikazLBClick("Config");
+    composer.grid().setValue(1, "");
+    composer.grid().setValue(4, "");
+    composer.VstupSGSetEditText(1, 1);
+    const std::string text = composer.messageText;
+    ASSERT_NE(text.find("??"), std::string::npos) << text;
+    EXPECT_EQ(compose::unfilledFields(text, &composer.grid()), (std::vector<std::string>{"Komu", "UID"}));
+    EXPECT_EQ(compose::unfilledFieldsQuestion({"Komu", "UID"}),
+              "Zpráva obsahuje nevyplněná pole (Komu, UID) a odešla by zkrácená. Přesto vyslat?");
+
+    struct Case {
+        const char* text;
+        std::vector<std::string> fields;
+    };
+    const Case cases[] = {
+        {"01 42 FE 07 00 09 51", {}},
+        {"", {}},
+        {"x:01 ?? FE 07 ?? 09 51", {"Komu", "UID"}},           // a label is no field
+        {"01  ??  FE", {"Komu"}},                              // runs of spaces separate once
+        {"01 42 FE 0B 00 03 ???? 01 ? 7F", {"pole 6", "pole 8"}}, // wide and counted markers
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(compose::unfilledFields(c.text, nullptr), c.fields) << c.text;
+}
+
+TEST_F(SenderTest, WhatWentOutIsEchoedAsWrittenWithItsRepeatCount)
+{
+    connected();
+    std::vector<std::pair<Bytes, int>> echoed;
+    sender.setSentEcho([&](const Bytes& b, int repeat) { echoed.emplace_back(b, repeat); });
+    sender.setRepeatCount(3);
+    EXPECT_EQ(send("Get:01 42 ?? FE 07 00 09 51"), compose::SendResult::Sent);
+    driver.failNextCall("write", 4);
+    link.ReportDriverErrors = false;
+    EXPECT_EQ(send("01 02"), compose::SendResult::DriverError);
+    EXPECT_EQ(send(std::string(252 * 3, 'A')), compose::SendResult::TooLong);
+    EXPECT_EQ(echoed, (std::vector<std::pair<Bytes, int>>{{{0x01, 0x42, 0xFE, 0x07, 0x00, 0x09, 0x51}, 3}}));
+}

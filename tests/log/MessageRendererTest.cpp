@@ -326,3 +326,107 @@ TEST(MessageRenderer, ShowConditionAndLastLogTime)
     EXPECT_TRUE(shown.timeLine.empty());
     EXPECT_EQ(shown.messageLine, "Accept Komu=FE Odkud=01 Delka=08 UID=00 Type=05 Value=06 CRC=AA");
 }
+
+// With marking on, a damaged message says what is wrong behind its check field; the
+// line of an intact one is exactly what renderMessageLine writes.
+TEST(MessageRenderer, DamagedMessagesAreMarked)
+{
+    base::VirtualClock clock;
+    const base::NameTables tables;
+    log::MessageRenderer r(clock, tables);
+    r.setMarkDamaged(true);
+    const Case cases[] = {
+        {"0A FE 01 07 00 C8 D8", "Wait Komu=FE Odkud=01 Delka=07 UID=00 Time=200ms CRC=D8"},
+        {"01 42 FE 07 00 09 51", "Config Komu=42 Odkud=FE Delka=07 UID=00 GetID CRC=51"},
+        // Bytes after Delka are not part of the message.
+        {"0A FE 01 07 00 C8 D8 77", "Wait Komu=FE Odkud=01 Delka=07 UID=00 Time=200ms CRC=D8"},
+        {"0A FE 01 07 00 C8 5A", "Wait Komu=FE Odkud=01 Delka=07 UID=00 Time=200ms CRC=5A≠D8"},
+        {"0A FE 01 07 00 C8 00", "Wait Komu=FE Odkud=01 Delka=07 UID=00 Time=200ms CRC=00≠D8"},
+        {"03 FE 01 08 00 0B", "Byte Komu=FE Odkud=01 Delka=08 UID=00 ByteID=0B Value=?? CRC=?? (přijato 6 z 8 B)"},
+        {"01 FE 01", "Config Komu=FE Odkud=01 Delka=?? UID=?? ?<0x?\?>: CRC=?? (přijato 3 B)"},
+        {"", "??? Komu=?? Odkud=?? Delka=?? UID=?? CRC=?? (přijato 0 B)"},
+        {"05 FE 01 00 00", "Question Komu=FE Odkud=01 Delka=00 UID=00 CRC=?? (Delka < 6)"},
+        // Delka 5: the check byte is byte 4, right for bytes 0..3 but no message is so short.
+        {"05 FE 01 05 09", "Question Komu=FE Odkud=01 Delka=05 UID=09 CRC=09 (Delka < 6)"},
+        {"05 FE 01 05 00", "Question Komu=FE Odkud=01 Delka=05 UID=00 CRC=00≠09 (Delka < 6)"},
+    };
+    for (const auto& c : cases) {
+        const auto b = hex(c.hex);
+        auto exact = std::make_unique<std::uint8_t[]>(b.size() ? b.size() : 1);
+        std::copy(b.begin(), b.end(), exact.get());
+        EXPECT_EQ(r.render(exact.get(), b.size(), -1).messageLine, c.line) << c.hex;
+    }
+    r.setMarkDamaged(false);
+    const auto bad = hex("0A FE 01 07 00 C8 5A");
+    EXPECT_EQ(r.render(bad.data(), bad.size(), -1).messageLine, "Wait Komu=FE Odkud=01 Delka=07 UID=00 Time=200ms CRC=5A");
+}
+
+// The time column of each mode over three messages 250 ms and 1.5 s apart, a hidden
+// Accept between them that counts for nothing, and a clear that starts counting anew.
+TEST(MessageRenderer, TimeColumnAndSentLines)
+{
+    using namespace std::chrono;
+    const std::int64_t at = duration_cast<milliseconds>(sys_days{year{2026} / 12 / 14}.time_since_epoch()).count() +
+                            ((9 * 60 + 5) * 60 + 3) * 1000 + 42;
+    const auto wait = hex("0A FE 01 07 00 C8 D8");
+    const auto accept = hex("02 FE 01 08 00 05 06 0E");
+    const auto getId = hex("01 42 FE 07 00 09 51");
+    const char* body = "Wait Komu=FE Odkud=01 Delka=07 UID=00 Time=200ms CRC=D8";
+    struct ModeCase {
+        log::TimeColumn mode;
+        std::vector<std::string> columns; // of the three messages and the one after the clear
+    };
+    const ModeCase modes[] = {
+        {log::TimeColumn::Off, {"", "", "", ""}},
+        {log::TimeColumn::Absolute,
+         {"[14.12.2026 09:05:03.042] ", "[14.12.2026 09:05:03.292] ", "[14.12.2026 09:05:04.792] ",
+          "[14.12.2026 09:05:05.792] "}},
+        {log::TimeColumn::Relative, {"[+0:00:00.000] ", "[+0:00:00.250] ", "[+0:00:01.750] ", "[+0:00:00.000] "}},
+        {log::TimeColumn::Delta, {"[Δ0.000] ", "[Δ0.250] ", "[Δ1.500] ", "[Δ0.000] "}},
+    };
+    for (const auto& m : modes) {
+        base::VirtualClock clock;
+        clock.setLocalBaseMs(at);
+        const base::NameTables tables;
+        log::MessageRenderer r(clock, tables);
+        r.setTimeColumn(m.mode);
+        r.setShowTimes(true); // the time lines stay as they are beside the column
+        std::vector<std::string> seen;
+        auto shown = r.render(wait.data(), wait.size(), -1);
+        EXPECT_TRUE(shown.timeLine.starts_with("t=14.12. 9:05:03.042 ")) << shown.timeLine;
+        seen.push_back(shown.messageLine);
+        clock.advanceUs(100'000);
+        EXPECT_TRUE(r.render(accept.data(), accept.size(), -1).messageLine.empty());
+        clock.advanceUs(150'000);
+        seen.push_back(r.render(wait.data(), wait.size(), -1).messageLine);
+        clock.advanceUs(1'500'000);
+        seen.push_back(r.render(wait.data(), wait.size(), -1).messageLine);
+        clock.advanceUs(1'000'000);
+        r.resetLastLogTime();
+        seen.push_back(r.render(wait.data(), wait.size(), -1).messageLine);
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            EXPECT_EQ(seen[i], m.columns[i] + body) << static_cast<int>(m.mode) << " #" << i;
+
+        // A sent message carries its time in its head unless a column stands before it,
+        // and moves the relative and delta columns on like a received one.
+        clock.advanceUs(500'000);
+        const std::string sent = r.renderSent(getId.data(), getId.size(), 5);
+        const std::string getIdLine = "Config Komu=42 Odkud=FE Delka=07 UID=00 GetID CRC=51";
+        const std::string head = m.mode == log::TimeColumn::Off        ? "Vysláno 14.12. 9:05:06.292 ×5 "
+                                 : m.mode == log::TimeColumn::Absolute ? "[14.12.2026 09:05:06.292] Vysláno ×5 "
+                                 : m.mode == log::TimeColumn::Relative ? "[+0:00:00.500] Vysláno ×5 "
+                                                                       : "[Δ0.500] Vysláno ×5 ";
+        EXPECT_EQ(sent, head + getIdLine);
+    }
+    base::VirtualClock clock;
+    const base::NameTables tables;
+    log::MessageRenderer r(clock, tables);
+    r.setShowSent(false);
+    EXPECT_TRUE(r.renderSent(getId.data(), getId.size(), 5).empty());
+    // What went on the wire is shown as it went, a shortened message with its mark.
+    r.setShowSent(true);
+    r.setMarkDamaged(true);
+    const auto shortened = hex("01 42 FE 07 00 51");
+    EXPECT_TRUE(r.renderSent(shortened.data(), shortened.size(), 1).ends_with(" ×1 Config Komu=42 Odkud=FE Delka=07 UID=00 ?<0x51>: CRC=?? (přijato 6 z 7 B)"))
+        << r.renderSent(shortened.data(), shortened.size(), 1);
+}

@@ -181,3 +181,33 @@ TEST(RunCutter, DescribeRuns)
               "fmtPrikaz\tWait\nfmtID\tKomu=FE\nfmtID\tOdkud=01\nfmtDelka\tDelka=07\nfmtUID\tUID=00\n"
               "fmtParams\tTime=200ms\nfmtCRC\tCRC=5A\n");
 }
+
+// A damage mark puts the whole check field into its own colour; an intact field and the
+// runs before it are cut as before.
+TEST(RunCutter, DamagedCheckFieldsAndLinesOfSentMessages)
+{
+    checkAll({
+        {"Wait Komu=FE Odkud=01 Delka=07 UID=00 Time=200ms CRC=5A≠D8",
+         "Prikaz:Wait|ID:Komu=FE|ID:Odkud=01|Delka:Delka=07|UID:UID=00|Params:Time=200ms|CRCBad:CRC=5A≠D8", nullptr},
+        {"Byte Komu=FE Odkud=01 Delka=08 UID=00 ByteID=0B Value=?? CRC=?? (přijato 6 z 8 B)",
+         "Prikaz:Byte|ID:Komu=FE|ID:Odkud=01|Delka:Delka=08|UID:UID=00|Params:ByteID=0B|Params:Value=??|"
+         "CRCBad:CRC=??|CRCBad:(přijato 6 z 8 B)",
+         nullptr},
+        {"Question Komu=FE Odkud=01 Delka=00 UID=00 CRC=?? (Delka < 6)",
+         "Prikaz:Question|ID:Komu=FE|ID:Odkud=01|Delka:Delka=00|UID:UID=00|CRCBad:CRC=??|CRCBad:(Delka < 6)", nullptr},
+        // A sent message: its head in its own colour, then the message's own runs.
+        {"Vysláno 14.12. 9:05:03.042 ×5 Config Komu=42 Odkud=FE Delka=07 UID=00 GetID CRC=51",
+         "Sent:Vysláno 14.12. 9:05:03.042 ×5|Prikaz:Config|ID:Komu=42|ID:Odkud=FE|Delka:Delka=07|UID:UID=00|"
+         "Prikaz:GetID|CRC:CRC=51",
+         nullptr},
+        // Time columns before received and sent messages; a time line keeps its one run.
+        {"[+0:00:12.345] Wait Komu=FE Odkud=01 Delka=07 UID=00 Time=200ms CRC=D8",
+         "Time:[+0:00:12.345]|Prikaz:Wait|ID:Komu=FE|ID:Odkud=01|Delka:Delka=07|UID:UID=00|Params:Time=200ms|"
+         "CRC:CRC=D8",
+         nullptr},
+        {"[14.12.2026 09:05:03.042] Vysláno ×19 Wait Komu=FE Odkud=01 Delka=07 UID=00 Time=200ms CRC=D8",
+         "Time:[14.12.2026 09:05:03.042]|Sent:Vysláno ×19|Prikaz:Wait|ID:Komu=FE|ID:Odkud=01|Delka:Delka=07|"
+         "UID:UID=00|Params:Time=200ms|CRC:CRC=D8",
+         nullptr},
+    });
+}

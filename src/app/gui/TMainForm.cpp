@@ -31,6 +31,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -266,14 +267,26 @@ void TMainForm::createControls()
     IDEdit->setAlignment(Qt::AlignCenter);
     buttons->addWidget(IDEdit);
     buttons->addSpacing(22);
-    auto* checks = new QVBoxLayout;
-    checks->setSpacing(2);
+    auto* checks = new QGridLayout;
+    checks->setVerticalSpacing(2);
+    checks->setHorizontalSpacing(10);
     CasyCheckBox = new QCheckBox("Časy", central);
     CasyCheckBox->setObjectName("CasyCheckBox");
     PotvrzeniCheckBox = new QCheckBox("Potvrzení", central);
     PotvrzeniCheckBox->setObjectName("PotvrzeniCheckBox");
-    checks->addWidget(CasyCheckBox);
-    checks->addWidget(PotvrzeniCheckBox);
+    VyslaneCheckBox = new QCheckBox("Vyslané", central);
+    VyslaneCheckBox->setObjectName("VyslaneCheckBox");
+    VyslaneCheckBox->setToolTip("Zprávy vyslané tímto programem ukazovat ve výpisu");
+    VyslaneCheckBox->setChecked(true);
+    // Items in the order of log::TimeColumn.
+    CasNaRadkuComboBox = new QComboBox(central);
+    CasNaRadkuComboBox->setObjectName("CasNaRadkuComboBox");
+    CasNaRadkuComboBox->addItems({"bez času", "datum a čas", "od první zprávy", "od předchozí"});
+    CasNaRadkuComboBox->setToolTip("Čas na řádku: čas každé zprávy na začátku jejího řádku");
+    checks->addWidget(CasyCheckBox, 0, 0);
+    checks->addWidget(CasNaRadkuComboBox, 0, 1);
+    checks->addWidget(PotvrzeniCheckBox, 1, 0);
+    checks->addWidget(VyslaneCheckBox, 1, 1);
     buttons->addLayout(checks);
     buttons->addStretch(1);
     RadioGroup1 = new QGroupBox("Mód", central);
@@ -469,6 +482,8 @@ void TMainForm::FormCreate()
     w.smazatButton = SmazatButton;
     w.casyCheckBox = CasyCheckBox;
     w.potvrzeniCheckBox = PotvrzeniCheckBox;
+    w.vyslaneCheckBox = VyslaneCheckBox;
+    w.casNaRadkuComboBox = CasNaRadkuComboBox;
     w.saveAction = MenuItem3;
     w.timer1 = Timer1;
     w.findBar = HledatBar;
@@ -565,6 +580,7 @@ void TMainForm::FormCreate()
     };
     m_composerPanel = new compose::ComposerPanel(cw, m_nameTables, m_prompter, m_clock, linkParts,
                                                  [this] { return m_link->devId(); }, this);
+    m_composerPanel->sender().setSentEcho([this](const bus::Bytes& b, int repeat) { m_logPanel->logSent(b, repeat); });
 
     // A table that exists but cannot be read is said in the error box; the program
     // starts with empty tables (names are then shown as numbers).

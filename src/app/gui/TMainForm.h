@@ -133,6 +133,8 @@ public:
     QLineEdit* IDEdit = nullptr;
     QCheckBox* CasyCheckBox = nullptr;
     QCheckBox* PotvrzeniCheckBox = nullptr;
+    QCheckBox* VyslaneCheckBox = nullptr;      // "Vyslané", beside "Potvrzení"
+    QComboBox* CasNaRadkuComboBox = nullptr;   // "Čas na řádku", beside "Časy"
     QGroupBox* RadioGroup1 = nullptr;
     QButtonGroup* RadioGroup1Buttons = nullptr; // ids 0 "Debug", 1 "Config"
     QComboBox* PoslanoComboBox = nullptr;

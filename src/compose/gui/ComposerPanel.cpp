@@ -37,7 +37,7 @@ ComposerPanel::ComposerPanel(const ComposerWidgets& widgets, const base::NameTab
                              base::Clock& clock, std::function<SendLink()> linkParts, std::function<int()> devId,
                              QWidget* dialogParent)
     : QObject(dialogParent), m_w(widgets), m_linkParts(std::move(linkParts)),
-      m_dialogParent(dialogParent), m_composer(tables, prompter), m_sender(prompter)
+      m_dialogParent(dialogParent), m_prompter(prompter), m_composer(tables, prompter), m_sender(prompter)
 {
     m_composer.devId = std::move(devId);
     m_composer.today = [&clock] { return base::splitLocalMs(clock.localTimeMs()); };
@@ -118,7 +118,13 @@ void ComposerPanel::VstupSGSetEditText(int column, int row)
 
 void ComposerPanel::VysliButtonClick()
 {
-    m_sender.VysliButtonClick(comboText(), m_linkParts ? m_linkParts() : SendLink{});
+    const std::string text = comboText();
+    // Markers send nothing: the message would go out shorter than its Delka says.
+    const auto unfilled = unfilledFields(text, &m_composer.grid());
+    if (!unfilled.empty() && m_prompter.message(base::PromptKind::Warning, unfilledFieldsQuestion(unfilled),
+                                                base::PromptButtons::YesNo) != base::PromptAnswer::Yes)
+        return;
+    m_sender.VysliButtonClick(text, m_linkParts ? m_linkParts() : SendLink{});
     showHistory();
 }
 

@@ -63,6 +63,8 @@ public:
     void PrikazLBClick();
     void VstupSGClick(int column, int row);
     void VstupSGSetEditText(int column, int row);
+    // A text that still holds markers goes out only when the question naming its
+    // unfilled fields is answered Yes.
     void VysliButtonClick();
     void CopyBackBtnClick();
     void SaveBtnClick();
@@ -84,6 +86,7 @@ private:
     ComposerWidgets m_w;
     std::function<SendLink()> m_linkParts;
     QWidget* m_dialogParent;
+    base::Prompter& m_prompter;
     TSelectForm* m_ownSelectForm = nullptr;
     Composer m_composer;
     MessageSender m_sender;

@@ -9,11 +9,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace lumo::log {
 
@@ -46,6 +49,16 @@ LogPanel::LogPanel(const LogPanelWidgets& widgets, base::Prompter& prompter, bas
     if (m_w.casyCheckBox) {
         m_writer.renderer().setShowTimes(m_w.casyCheckBox->isChecked());
         connect(m_w.casyCheckBox, &QCheckBox::toggled, this, [this](bool on) { m_writer.renderer().setShowTimes(on); });
+    }
+    m_writer.renderer().setMarkDamaged(true);
+    if (m_w.vyslaneCheckBox) {
+        m_writer.renderer().setShowSent(m_w.vyslaneCheckBox->isChecked());
+        connect(m_w.vyslaneCheckBox, &QCheckBox::toggled, this, [this](bool on) { m_writer.renderer().setShowSent(on); });
+    }
+    if (m_w.casNaRadkuComboBox) {
+        auto apply = [this](int index) { m_writer.renderer().setTimeColumn(static_cast<TimeColumn>(std::max(index, 0))); };
+        apply(m_w.casNaRadkuComboBox->currentIndex());
+        connect(m_w.casNaRadkuComboBox, &QComboBox::currentIndexChanged, this, apply);
     }
     if (m_w.potvrzeniCheckBox) {
         m_writer.renderer().setShowAccepts(m_w.potvrzeniCheckBox->isChecked());
@@ -110,6 +123,12 @@ void LogPanel::ScrollToEnd()
 {
     if (m_w.vypis)
         m_w.vypis->followEnd();
+}
+
+void LogPanel::logSent(const std::vector<std::uint8_t>& bytes, int repeatCount)
+{
+    m_writer.LogSentMessage(bytes.data(), bytes.size(), repeatCount);
+    ScrollToEnd();
 }
 
 template <class F>

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QAction;
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTimer;
@@ -36,6 +38,8 @@ struct LogPanelWidgets {
     QPushButton* smazatButton = nullptr; // "Smazat"
     QCheckBox* casyCheckBox = nullptr;  // "Časy"
     QCheckBox* potvrzeniCheckBox = nullptr; // "Potvrzení"
+    QCheckBox* vyslaneCheckBox = nullptr;   // "Vyslané": own messages in the log
+    QComboBox* casNaRadkuComboBox = nullptr; // "Čas na řádku": items in TimeColumn order
     QAction* saveAction = nullptr;      // "Soubor" > "Uložit" (MenuItem3)
     QTimer* timer1 = nullptr;           // Timer1, the receive timer
     // Optional: the find bar and the log's commands of the menu.
@@ -64,6 +68,8 @@ public:
     void AppendLogLine(std::string_view text) override;
     // The caret of Vypis onto the line after its last line (after each packet handled).
     void ScrollToEnd() override;
+    // A message this program sent (its bytes as written, the repeat count) as a log line.
+    void logSent(const std::vector<std::uint8_t>& bytes, int repeatCount);
 
     // --- handlers, connected by the panel ---
     void FiltrCheckBoxChange();

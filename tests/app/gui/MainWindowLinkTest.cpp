@@ -11,8 +11,10 @@
 #include "link/ConfiguratorLink.h"
 #include "link/HardwareSettings.h"
 #include "link/HostProtocol.h"
+#include "compose/gui/ComposerPanel.h"
 #include "link/gui/LinkController.h"
 #include "link/gui/TLumoKonfigurator2SetForm.h"
+#include "log/LogDocument.h"
 #include "log/gui/LogView.h"
 #include "support/ScriptedPrompter.h"
 
@@ -30,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -414,3 +417,98 @@ TEST_F(MainWindowLinkTest, ClosingTheWindowStopsReceivingAndClosesTheDevice)
 }
 
 } // namespace
+
+// What "Vyšli" sends shows in the log as its own line, a text with markers only after
+// the question naming its unfilled fields, and damaged messages carry their mark.
+TEST_F(MainWindowLinkTest, OwnTransmissionsAndDamagedMessagesInTheLog)
+{
+    auto& device = addDevice();
+    form.PrijimatButton->click();
+    ASSERT_TRUE(form.Timer1->isActive());
+    form.composerPanel().PrikazLBClick(); // Config, the chosen kind
+    form.VstupSG->item(1, 1)->setText(""); // Komu left empty
+    const QString text = form.PoslanoComboBox->currentText();
+    ASSERT_TRUE(text.contains("??")) << text.toStdString();
+    auto sends = [&] {
+        return std::count_if(device.hostPackets().begin(), device.hostPackets().end(),
+                             [](const Bytes& p) { return !p.empty() && p[0] == lumo::link::pktSend; });
+    };
+
+    prompter.clear();
+    prompter.answers.push_back(lumo::base::PromptAnswer::No);
+    form.VysliButton->click();
+    ASSERT_EQ(prompter.records.size(), 1u);
+    EXPECT_EQ(prompter.records[0].text,
+              "Zpráva obsahuje nevyplněná pole (Komu) a odešla by zkrácená. Přesto vyslat?");
+    EXPECT_EQ(prompter.records[0].buttons, PromptButtons::YesNo);
+    EXPECT_EQ(sends(), 0);
+    EXPECT_TRUE(logLines().empty());
+
+    prompter.answers.push_back(lumo::base::PromptAnswer::Yes);
+    form.VysliButton->click();
+    EXPECT_EQ(sends(), 1);
+    ASSERT_EQ(logLines().size(), 1u);
+    // Sent as it went, a byte short, so its header reads shifted and its check field marked.
+    EXPECT_TRUE(logLines()[0].starts_with("Vysláno ")) << logLines()[0];
+    EXPECT_NE(logLines()[0].find(" ×5 Config Komu=FE "), std::string::npos) << logLines()[0];
+    const auto& doc = form.Vypis->document();
+    EXPECT_EQ(lumo::log::LogDocument::attrOf(doc.lineEntries(0).front()), lumo::log::Attr::Sent);
+    EXPECT_EQ(lumo::log::LogDocument::attrOf(doc.lineEntries(0).back()), lumo::log::Attr::BadCRC);
+
+    // A whole text goes out without a question; unticked "Vyslané" keeps it out of the log.
+    prompter.clear();
+    form.PoslanoComboBox->setEditText("01 42 FE 07 00 09 51");
+    form.VyslaneCheckBox->setChecked(false);
+    form.VysliButton->click();
+    EXPECT_EQ(sends(), 2);
+    EXPECT_TRUE(prompter.records.empty());
+    EXPECT_EQ(logLines().size(), 1u);
+
+    // Received: a wrong check byte, with the time column relative to the first message.
+    form.CasNaRadkuComboBox->setCurrentIndex(2);
+    Bytes bad = lumo::sim::BuildBusMessage(3, 0, 0x30, 0, {1, 1});
+    bad.back() ^= 0xFF;
+    device.pushBusMessage(bad);
+    tick();
+    ASSERT_EQ(logLines().size(), 2u);
+    // (relative to the first line of the log, the sent message)
+    EXPECT_TRUE(logLines()[1].starts_with("[+0:00:0")) << logLines()[1];
+    EXPECT_TRUE(logLines()[1].ends_with("] Byte Komu=00 Odkud=30 Delka=08 UID=00 ByteID=01 Value=01 CRC=C2≠3D "))
+        << logLines()[1];
+    EXPECT_EQ(lumo::log::LogDocument::attrOf(doc.lineEntries(doc.lineCount() - 2).back()), lumo::log::Attr::BadCRC);
+}
+
+// With LUMO_GRAB_DIR set: the window with a sent request and its answer, a wrong check
+// byte, a message cut short and a shortened send, the date and time on each line.
+TEST_F(MainWindowLinkTest, GrabsTheLogWithOwnAndDamagedMessages)
+{
+    const char* dir = std::getenv("LUMO_GRAB_DIR");
+    if (!dir)
+        GTEST_SKIP() << "set LUMO_GRAB_DIR to look at the window";
+    using lumo::sim::BuildBusMessage;
+    clock.setLocalBaseMs(1'797'239'103'042); // 14.12.2026 9:05:03.042
+    addDevice();
+    form.show();
+    form.CasNaRadkuComboBox->setCurrentIndex(1);
+    form.PotvrzeniCheckBox->setChecked(true);
+    auto received = [&](Bytes b, std::size_t keep = 0) {
+        clock.sleepMs(137);
+        form.logPanel().LogBusMessage(b.data(), keep ? keep : b.size(), -1);
+    };
+    received(BuildBusMessage(11, 0x30, 0x21, 0, {1, 0x00, 0x00, 0xAC, 0x41}));
+    form.PoslanoComboBox->setEditText("01 42 FE 07 00 09 51");
+    form.VysliButton->click();
+    received(BuildBusMessage(2, 0xFE, 0x42, 0, {0x01, 0x00}));
+    received(BuildBusMessage(7, 0xFE, 0x42, 0, {0x0A, 0x10, 0x00}));
+    Bytes bad = BuildBusMessage(13, 0xFF, 0x30, 0, {1, 0x2A, 0, 0, 0});
+    bad.back() ^= 0x5A;
+    received(bad);
+    received(BuildBusMessage(11, 0x30, 0x21, 0, {1, 0x00, 0x00, 0xB0, 0x41}), 7);
+    received(BuildBusMessage(3, 0x30, 0x21, 0, {1, 1}));
+    form.PrikazLB->setCurrentRow(2); // Byte
+    form.VstupSG->item(1, 1)->setText("30");
+    form.VstupSG->item(1, 6)->setText("");
+    prompter.answers.push_back(lumo::base::PromptAnswer::Yes);
+    form.VysliButton->click();
+    form.grab().save(QString::fromStdString(std::string(dir) + "/vypis-vyslane-poskozene.png"));
+}
