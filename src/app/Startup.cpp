@@ -25,6 +25,8 @@ constexpr const char* kTesterHelp =
     "      --simulate             místo USB zařízení vestavěný simulovaný konfigurátor\n"
     "                             s několika virtuálními zařízeními na sběrnici\n"
     "      --port CESTA[=POPIS]   přidá sériový port do seznamu zařízení (lze opakovat)\n"
+    "      --no-settings          začne s výchozím nastavením a nic si nezapamatuje\n"
+    "                             (okna, složky, zaškrtnutí, nedávné soubory)\n"
     "      --plot ZÁZNAM --series ŘADA... --png SOUBOR [--csv SOUBOR] [--size ŠxV]\n"
     "                             nakreslí řady hodnot ze záznamu provozu do obrázku\n"
     "                             (a do CSV) bez okna a skončí; ŘADA je ODKUD:DRUH:ID,\n"

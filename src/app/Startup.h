@@ -17,6 +17,16 @@ constexpr const char* kDesktopId = "cz.lumo.tester";
 // nothing when neither is asked for.
 std::optional<std::string> terminalAnswer(const std::vector<std::string>& args);
 
+// Starts with the defaults and remembers nothing of the run (no settings read or written).
+constexpr const char* kNoSettingsOption = "--no-settings";
+inline bool settingsWanted(const std::vector<std::string>& args)
+{
+    for (const auto& a : args)
+        if (a == kNoSettingsOption)
+            return false;
+    return true;
+}
+
 // The start-up option text: "-d VALUE" when present, else "--DPI=VALUE", else "".
 // args are the program's arguments without the program name.
 std::string readDensityOption(const std::vector<std::string>& args);

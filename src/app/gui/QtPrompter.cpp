@@ -121,8 +121,12 @@ std::optional<std::string> runFileDialog(QWidget* parent, const base::FileDialog
     // Qt's dialog asks before replacing a file unless told not to.
     if (save && !request.askOverwrite)
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (!request.initialName.empty())
-        dialog.selectFile(fromUtf8(request.initialName));
+    // A folder alone ("/data/") opens the dialog there; a path selects that file in its folder.
+    const QString initial = fromUtf8(request.initialName);
+    if (initial.endsWith('/') || initial.endsWith('\\'))
+        dialog.setDirectory(initial);
+    else if (!initial.isEmpty())
+        dialog.selectFile(initial);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return base::withDefaultExtension(dialog.selectedFiles().constFirst().toStdString(), request.defaultExtension);

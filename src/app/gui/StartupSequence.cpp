@@ -3,12 +3,14 @@
 #include "app/Startup.h"
 #include "app/gui/QtPrompter.h"
 #include "app/gui/QtTranslations.h"
+#include "app/gui/RememberedSettings.h"
 #include "app/gui/TMainForm.h"
 #include "app/gui/TesterApplication.h"
 #include "backend/BackendArguments.h"
 #include "base/Clock.h"
 #include "base/FileError.h"
 #include "base/NameTables.h"
+#include "base/Settings.h"
 #include "compose/gui/TSelectForm.h"
 #include "firmware/gui/TProgressForm.h"
 #include "link/gui/TLumoKonfigurator2SetForm.h"
@@ -240,8 +242,8 @@ int runTester(int argc, char** argv)
     TesterApplication app(argc, argv);
     installQtTranslations(app);
     base::SystemClock clock;
-    QtPrompter prompter;
-    app.setPrompter(&prompter);
+    QtPrompter boxes;
+    app.setPrompter(&boxes);
 
     std::vector<std::string> args;
     const QStringList qtArgs = QCoreApplication::arguments();
@@ -250,7 +252,11 @@ int runTester(int argc, char** argv)
     // Arguments the start-up does not know are left alone: the configurator link reads
     // its own (--simulate, --port PATH[=Description]) from the same list.
 
+    const std::unique_ptr<base::Settings> settings =
+        settingsWanted(args) ? userSettings() : std::make_unique<base::MemorySettings>();
+    base::RememberingPrompter prompter(boxes, *settings);
     std::unique_ptr<TMainForm> mainForm = startWindows(prompter, clock, nameTableSearchDirs(args), args);
+    new RememberedSettings(*mainForm, *settings, prompter); // owned by the window
     mainForm->show();
     return app.exec();
 }

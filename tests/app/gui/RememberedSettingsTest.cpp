@@ -1,0 +1,99 @@
+#include "app/gui/RememberedSettings.h"
+#include "app/gui/TMainForm.h"
+#include "base/Clock.h"
+#include "base/Settings.h"
+#include "compose/gui/ComposerPanel.h"
+#include "support/ScriptedPrompter.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QMenu>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using lumo::app::TMainForm;
+
+// One run of the program on the given settings: the window, its prompter and what it
+// remembers.
+struct Run {
+    explicit Run(lumo::base::Settings& settings) : remembering(prompter, settings)
+    {
+        new lumo::app::RememberedSettings(form, settings, remembering);
+    }
+    lumo::base::VirtualClock clock;
+    lumo::test::ScriptedPrompter prompter;
+    lumo::base::RememberingPrompter remembering;
+    TMainForm form{remembering, clock, {std::filesystem::path(LUMO_SOURCE_DIR) / "data"}};
+};
+
+QMenu* nedavne(TMainForm& form) { return form.findChild<QMenu*>("NedavneMenu"); }
+
+} // namespace
+
+// What a user chose survives into the next run; a run on empty settings starts as the
+// window always has.
+TEST(RememberedSettings, ChoicesSurviveARestart)
+{
+    const auto dir = std::filesystem::temp_directory_path() / "lumo-remembered-settings";
+    std::filesystem::create_directories(dir);
+    const auto commands = (dir / "prikazy.txt").string();
+    std::ofstream(commands) << "a:01 02\r\nb:03\r\n";
+
+    lumo::base::MemorySettings settings;
+    {
+        Run first(settings);
+        first.form.show();
+        first.form.resize(1200, 700);
+        first.form.CasyCheckBox->setChecked(true);
+        first.form.PotvrzeniCheckBox->setChecked(true);
+        first.form.VyslaneCheckBox->setChecked(false);
+        first.form.CasNaRadkuComboBox->setCurrentIndex(3);
+        first.form.PrikazLB->setCurrentRow(10);
+        first.prompter.inputs.push_back("7");
+        first.form.MenuOpakovat->trigger();
+        first.prompter.files.push_back(commands);
+        first.form.OpenBtn->click();
+        first.form.hide();
+    }
+
+    Run second(settings);
+    second.form.show();
+    EXPECT_EQ(second.form.size(), QSize(1200, 700));
+    EXPECT_TRUE(second.form.CasyCheckBox->isChecked());
+    EXPECT_TRUE(second.form.PotvrzeniCheckBox->isChecked());
+    EXPECT_FALSE(second.form.VyslaneCheckBox->isChecked());
+    EXPECT_EQ(second.form.CasNaRadkuComboBox->currentIndex(), 3);
+    EXPECT_EQ(second.form.PrikazLB->currentRow(), 10);
+    EXPECT_EQ(second.form.composerPanel().composer().grid().value(0), "Double");
+    EXPECT_EQ(second.form.MenuOpakovat->text(), "Opakovat = 7");
+    EXPECT_EQ(second.form.composerPanel().sender().RepeatCount(), 7);
+
+    // "Nedávné" reopens the command file through "Načíst příkazy", without its dialog.
+    QMenu* recent = nedavne(second.form);
+    ASSERT_NE(recent, nullptr);
+    ASSERT_EQ(recent->actions().size(), 1);
+    EXPECT_EQ(recent->actions()[0]->toolTip().toStdString(), commands);
+    recent->actions()[0]->trigger();
+    EXPECT_TRUE(second.prompter.records.empty());
+    EXPECT_EQ(second.form.composerPanel().sender().history().items(), (std::vector<std::string>{"a:01 02", "b:03"}));
+
+    lumo::base::MemorySettings none;
+    Run clean(none);
+    EXPECT_FALSE(clean.form.CasyCheckBox->isChecked());
+    EXPECT_FALSE(clean.form.PotvrzeniCheckBox->isChecked());
+    EXPECT_TRUE(clean.form.VyslaneCheckBox->isChecked());
+    EXPECT_EQ(clean.form.CasNaRadkuComboBox->currentIndex(), 0);
+    EXPECT_EQ(clean.form.PrikazLB->currentRow(), 0);
+    EXPECT_EQ(clean.form.MenuOpakovat->text(), "Opakovat = 5");
+    ASSERT_NE(nedavne(clean.form), nullptr);
+    EXPECT_FALSE(nedavne(clean.form)->isEnabled());
+    std::filesystem::remove_all(dir);
+}
