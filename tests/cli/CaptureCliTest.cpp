@@ -88,9 +88,11 @@ TEST_F(CaptureCli, TimeColumnOfTheMonitorAndOfDecode)
     const auto shown = linesOf(monitor.out);
     ASSERT_GT(shown.size(), 5u);
     EXPECT_EQ(shown[0].rfind("[+0:00:00.000] ", 0), 0u) << shown[0];
-    for (const auto& line : shown)
-        if (line.find(" Komu=") != std::string::npos)
+    for (const auto& line : shown) {
+        if (line.find(" Komu=") != std::string::npos) {
             EXPECT_EQ(line.rfind("[+0:00:0", 0), 0u) << line;
+        }
+    }
     const auto decoded =
         runProgram({kLumoCliPath, "decode", "--capture", capture, "--time-column", "relative", "--tables", kTables});
     EXPECT_EQ(decoded.exitCode, 0) << decoded.err;

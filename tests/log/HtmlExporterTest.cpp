@@ -1,6 +1,7 @@
 #include "base/FileError.h"
 #include "log/HtmlExporter.h"
 #include "log/LogDocument.h"
+#include "log/RunCutter.h"
 
 #include <gtest/gtest.h>
 
@@ -104,4 +105,19 @@ TEST(HtmlExporter, SavesTheSameBytesAndReportsFailures)
     std::filesystem::remove_all(dir);
 
     EXPECT_THROW(HtmlExporter::saveToFile(d, (dir / "missing" / "log.html").string()), base::FileError);
+}
+
+// The head of a sent message and the check field of a damaged one keep their own
+// colours in the export.
+TEST(HtmlExporter, SentAndDamagedLinesKeepTheirColours)
+{
+    LogDocument d;
+    RunCutter cutter;
+    d.writeLine(cutter.cut("Vysláno 14.12. 9:05:03.042 ×5 Wait Komu=FE Odkud=01 Delka=07 UID=00 Time=200ms CRC=5A≠D8"));
+    const std::string html = HtmlExporter::exportFragment(d);
+    EXPECT_NE(html.find("<font color=\"#008B8B\"><b><i>Vysláno 14.12. 9:05:03.042 ×5 </i></b></font>"
+                        "<font color=\"#FF0000\"><b>Wait </b></font>"),
+              std::string::npos)
+        << html;
+    EXPECT_NE(html.find("<font color=\"#E65C00\"><b>CRC=5A≠D8 </b></font>"), std::string::npos) << html;
 }
