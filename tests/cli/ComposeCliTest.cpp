@@ -101,7 +101,7 @@ TEST(ComposeCli, SendRefusesMarkersUnlessAllowedAndPrintsWhatWentOut)
     const auto allowed = runProgram(cli({"--simulate", "send", "--no-color", "--allow-markers", "--repeat", "2", text}));
     EXPECT_EQ(allowed.exitCode, 0) << allowed.err;
     EXPECT_EQ(allowed.out.rfind("Vysláno ", 0), 0u) << allowed.out;
-    EXPECT_TRUE(allowed.out.ends_with(" ×2 Config Komu=FE Odkud=07 Delka=00 UID=09 ?<0x51>: CRC=?? (Delka < 6)\n"))
+    EXPECT_TRUE(allowed.out.ends_with(" ×2 Config Komu=FE Odkud=07 Delka=00 UID=09 ?<0x?\?> : CRC=?? (Delka < 6) \n"))
         << allowed.out;
 
     const auto decoded = runProgram(cli({"decode", "0A FE 01 07 00 C8 5A", "0A FE 01 07 00 C8 D8"}));

@@ -15,10 +15,14 @@
 #include "link/gui/LinkController.h"
 #include "link/gui/TLumoKonfigurator2SetForm.h"
 #include "log/LogDocument.h"
+#include "log/gui/LogPanel.h"
 #include "log/gui/LogView.h"
 #include "support/ScriptedPrompter.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QTableWidget>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDoubleSpinBox>

@@ -23,8 +23,8 @@ using lumo::app::TMainForm;
 
 // One run of the program on the given settings: the window, its prompter and what it
 // remembers.
-struct Run {
-    explicit Run(lumo::base::Settings& settings) : remembering(prompter, settings)
+struct ProgramRun {
+    explicit ProgramRun(lumo::base::Settings& settings) : remembering(prompter, settings)
     {
         new lumo::app::RememberedSettings(form, settings, remembering);
     }
@@ -49,7 +49,7 @@ TEST(RememberedSettings, ChoicesSurviveARestart)
 
     lumo::base::MemorySettings settings;
     {
-        Run first(settings);
+        ProgramRun first(settings);
         first.form.show();
         first.form.resize(1200, 700);
         first.form.CasyCheckBox->setChecked(true);
@@ -64,7 +64,7 @@ TEST(RememberedSettings, ChoicesSurviveARestart)
         first.form.hide();
     }
 
-    Run second(settings);
+    ProgramRun second(settings);
     second.form.show();
     EXPECT_EQ(second.form.size(), QSize(1200, 700));
     EXPECT_TRUE(second.form.CasyCheckBox->isChecked());
@@ -86,7 +86,7 @@ TEST(RememberedSettings, ChoicesSurviveARestart)
     EXPECT_EQ(second.form.composerPanel().sender().history().items(), (std::vector<std::string>{"a:01 02", "b:03"}));
 
     lumo::base::MemorySettings none;
-    Run clean(none);
+    ProgramRun clean(none);
     EXPECT_FALSE(clean.form.CasyCheckBox->isChecked());
     EXPECT_FALSE(clean.form.PotvrzeniCheckBox->isChecked());
     EXPECT_TRUE(clean.form.VyslaneCheckBox->isChecked());
