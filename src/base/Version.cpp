@@ -1,9 +1,12 @@
 #include "base/Version.h"
 
+#include "BuildDate.h"
 #include "BuildInfo.h"
 #include "base/NumberText.h"
 
 namespace lumo::base {
+
+const char* const kBuildDate = LUMO_BUILD_DATE;
 
 std::string formatFileVersion(const std::vector<std::string>& components)
 {

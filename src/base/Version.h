@@ -4,8 +4,10 @@
 
 namespace lumo::base {
 
-// The build date the program shows in its caption and checks firmware dates against.
-constexpr const char* kBuildDate = "2021/04/13";
+// The build date the program shows in its caption and checks firmware dates against:
+// "YYYY/MM/DD", the date (UTC) of the commit built, or SOURCE_DATE_EPOCH's when the
+// build was given one (cmake/BuildDate.cmake).
+extern const char* const kBuildDate;
 
 // "major.minor.release.build" of the program, or "No build information available".
 std::string FileVersionText();
@@ -16,7 +18,7 @@ std::string formatFileVersion(const std::vector<std::string>& components);
 struct BuildDate {
     int year = 0, month = 0, day = 0;
 };
-// "2021/04/13" split at "/" into three whole numbers.
+// "2026/12/15" split at "/" into three whole numbers.
 BuildDate parseBuildDate(const std::string& text);
 
 } // namespace lumo::base

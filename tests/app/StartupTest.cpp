@@ -64,10 +64,18 @@ TEST(Startup, VersionAndBuildDate)
     EXPECT_EQ(base::formatFileVersion({"4", "1", "3", ""}), "No build information available");
     EXPECT_EQ(base::formatFileVersion({}), "No build information available");
     EXPECT_NE(base::FileVersionText(), "No build information available");
-    auto d = base::parseBuildDate(base::kBuildDate);
+    auto d = base::parseBuildDate("2021/04/13");
     EXPECT_EQ(d.year, 2021);
     EXPECT_EQ(d.month, 4);
     EXPECT_EQ(d.day, 13);
+    // This build's own date (which one is the BuildDate test's matter): four, two and two
+    // digits, a day that exists.
+    const std::string built = base::kBuildDate;
+    ASSERT_EQ(built.size(), 10u) << built;
+    d = base::parseBuildDate(built);
+    EXPECT_EQ(built, (std::to_string(d.year) + "/" + (d.month < 10 ? "0" : "") + std::to_string(d.month) + "/" +
+                      (d.day < 10 ? "0" : "") + std::to_string(d.day)));
+    EXPECT_TRUE(d.year >= 1970 && d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31) << built;
 }
 
 TEST(Startup, HelpAndVersionOnTheTerminal)

@@ -64,6 +64,7 @@ TEST_F(DiscoveryTest, FirmwareDateGivesLabelAndWarnings)
           "Doporučuji stáhnout novou verzi SW konfigurátoru ze stránek Valtrona"}},
     };
     auto& device = addDevice();
+    discovery.buildDate = {2021, 4, 13}; // the program's build date
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         prompter.clear();

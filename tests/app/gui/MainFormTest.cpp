@@ -184,7 +184,7 @@ TEST_F(MainFormTest, FormCreateSetsCaptionAndProgramValues)
 {
     const QString version = QString::fromStdString(lumo::base::FileVersionText());
     EXPECT_TRUE(QRegularExpression(R"(^\d+\.\d+\.\d+\.\d+$)").match(version).hasMatch()) << version.toStdString();
-    EXPECT_EQ(form.windowTitle(), "Tester Lumo v " + version + ", build 2021/04/13");
+    EXPECT_EQ(form.windowTitle(), "Tester Lumo v " + version + ", build " + lumo::base::kBuildDate);
 
     EXPECT_EQ(form.devId(), 254);
     EXPECT_FALSE(form.nameTables().devTypes.empty());
