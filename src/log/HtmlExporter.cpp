@@ -21,6 +21,10 @@ constexpr std::string_view kEndMarker = "<!--EndFragment-->";
 constexpr std::string_view kOpening = "<pre><code><font size=3 face=\"Bitstream Vera Sans Mono,monospace\">";
 constexpr std::string_view kClosing = "</font>\r\n</code></pre>";
 constexpr std::string_view kLineBreak = "\r\n";
+// Around the fragment in a saved file.
+constexpr std::string_view kFileHead = "<!DOCTYPE html>\r\n<html lang=\"cs\">\r\n<head>\r\n<meta charset=\"utf-8\">\r\n"
+                                       "<title>Výpis sběrnice Lumo</title>\r\n</head>\r\n<body>\r\n";
+constexpr std::string_view kFileTail = "\r\n</body>\r\n</html>\r\n";
 
 struct RunTags {
     std::string open, close;
@@ -219,19 +223,28 @@ std::string HtmlExporter::exportDocument(const LogDocument& doc, HtmlOffsets* of
     return s;
 }
 
-void HtmlExporter::saveToFile(const LogDocument& doc, const std::string& path)
+std::string HtmlExporter::exportFile(const LogDocument& doc)
 {
     CountOut count;
     putFragment(count, doc);
-    HtmlOffsets o;
-    const std::string header = descriptionHeader(count.n, o);
+    std::string s;
+    s.reserve(kFileHead.size() + count.n + kFileTail.size());
+    StringOut out{s};
+    out.put(kFileHead);
+    putFragment(out, doc);
+    out.put(kFileTail);
+    return s;
+}
 
+void HtmlExporter::saveToFile(const LogDocument& doc, const std::string& path)
+{
     std::FILE* f = base::openFile(base::pathFromUtf8(path), "wb");
     if (!f)
         throw base::FileError(path + ": " + std::strerror(errno));
     FileOut out(f);
-    out.put(header);
+    out.put(kFileHead);
     putFragment(out, doc);
+    out.put(kFileTail);
     out.flush();
     int err = out.error();
     if (std::fclose(f) != 0 && !err)

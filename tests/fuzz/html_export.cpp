@@ -1,7 +1,7 @@
 // The HTML export of a log built and edited from the input: the offsets of the header
 // point at the fragment markers, tags are balanced, the text comes back when tags and
 // entities are taken out, the output is UTF-8 when the log is, and the saved file is
-// byte for byte the export.
+// byte for byte the file export, the same fragment in its body.
 #include "FuzzSupport.h"
 
 #include "log/HtmlExporter.h"
@@ -114,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     log::HtmlExporter::saveToFile(doc, savedPath());
     std::ifstream back(savedPath(), std::ios::binary);
     const std::string saved((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
-    FUZZ_CHECK(saved == s);
+    FUZZ_CHECK(saved == log::HtmlExporter::exportFile(doc));
+    FUZZ_CHECK(saved.find(s.substr(o.startHtml)) != std::string::npos);
     return 0;
 }

@@ -87,6 +87,26 @@ TEST(HtmlExporter, RunsColoursStylesAndEscaping)
     EXPECT_EQ(HtmlExporter::plainText(d), "Kolize <&> \nConfig Komu=FE Odkud=01 Délka=01 CRC=9E \ntyped");
 }
 
+// A saved file is an HTML document a browser renders as UTF-8, the fragment in its body;
+// the clipboard's description header is no part of it.
+TEST(HtmlExporter, SavedFileIsAPlainUtf8Document)
+{
+    LogDocument d;
+    for (bool withLines : {false, true}) {
+        if (withLines) {
+            d.writeLine(cutOf({{"Text ", Attr::Prikaz}, {"Obývák 21.5 °C <&> ", Attr::Data}}));
+            d.writeLine(cutOf({{"Kolize", Attr::Status}}));
+        }
+        const std::string file = HtmlExporter::exportFile(d);
+        EXPECT_TRUE(file.starts_with("<!DOCTYPE html>\r\n<html lang=\"cs\">\r\n<head>\r\n<meta charset=\"utf-8\">\r\n"))
+            << file;
+        const std::string body = "</head>\r\n<body>\r\n" + HtmlExporter::exportFragment(d) + "\r\n</body>\r\n</html>\r\n";
+        EXPECT_TRUE(file.ends_with(body)) << file;
+        EXPECT_EQ(file.find("Version:"), std::string::npos);
+        EXPECT_EQ(file.find("StartHTML:"), std::string::npos);
+    }
+}
+
 TEST(HtmlExporter, SavesTheSameBytesAndReportsFailures)
 {
     LogDocument d;
@@ -101,7 +121,7 @@ TEST(HtmlExporter, SavesTheSameBytesAndReportsFailures)
         std::ifstream in(path, std::ios::binary);
         ss << in.rdbuf();
     } // closed: Windows removes no open file
-    EXPECT_EQ(ss.str(), HtmlExporter::exportDocument(d));
+    EXPECT_EQ(ss.str(), HtmlExporter::exportFile(d));
     std::filesystem::remove_all(dir);
 
     EXPECT_THROW(HtmlExporter::saveToFile(d, (dir / "missing" / "log.html").string()), base::FileError);

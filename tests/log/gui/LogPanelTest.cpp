@@ -173,7 +173,7 @@ TEST(LogPanel, SavesTheShownViewAsHtml)
     EXPECT_EQ(win.prompter.records[0].what, "save");
     EXPECT_EQ(win.prompter.records[0].text, "HTML soubory|*.html");
     const std::string html = readFile((dir / "log.html").string());
-    EXPECT_TRUE(html.starts_with("Version:0.9\r\n"));
+    EXPECT_TRUE(html.starts_with("<!DOCTYPE html>\r\n"));
     EXPECT_NE(html.find("<font color=\"#FF0000\"><b>WriteEE </b></font>"), std::string::npos);
     EXPECT_NE(html.find("Time=200ms"), std::string::npos);
 
