@@ -7,8 +7,11 @@
 #include "compose/ExtendedEntries.h"
 #include "compose/GridLayouts.h"
 #include "compose/MessageEncoder.h"
+#include "compose/MessageText.h"
 #include "compose/PickDialog.h"
 #include "compose/ValueSyntax.h"
+
+#include <algorithm>
 
 namespace lumo::compose {
 
@@ -84,14 +87,26 @@ void Composer::VstupSGSetEditText(int column, int row)
 
 void Composer::EncodeMessage(int editedColumn)
 {
+    if (m_copiedBack && !gridIsCopiedBack())
+        m_copiedBack.reset();
     const EncodedMessage encoded = compose::EncodeMessage(m_grid, m_tables, editedColumn);
     messageText = encoded.text;
-    good = encoded.good;
+    good = encoded.good && (!m_copiedBack || sendBytes(encoded.text) == m_copiedBack->bytes);
+}
+
+bool Composer::gridIsCopiedBack() const
+{
+    const auto& values = m_grid.values();
+    return m_grid.titles() == m_copiedBack->titles && values.size() == m_copiedBack->values.size() &&
+           std::equal(values.begin(), values.end() - 1, m_copiedBack->values.begin());
 }
 
 bool Composer::CopyBackBtnClick()
 {
-    return CopyBack(m_grid, messageText, m_tables, currentDevId(), currentDate());
+    if (!CopyBack(m_grid, messageText, m_tables, currentDevId(), currentDate()))
+        return false;
+    m_copiedBack = CopiedBack{copyBackBytes(messageText).value_or(bus::Bytes{}), m_grid.titles(), m_grid.values()};
+    return true;
 }
 
 } // namespace lumo::compose

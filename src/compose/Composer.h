@@ -1,6 +1,7 @@
 #pragma once
 #include "base/Clock.h"
 #include "base/NameTables.h"
+#include "bus/BusMessage.h"
 #include "compose/ParamGrid.h"
 
 #include <functional>
@@ -52,7 +53,10 @@ public:
     // Encodes the grid into messageText and good.
     void EncodeMessage(int editedColumn);
     // Copy back of messageText into the grid; false when the text could not be read
-    // (the grid is unchanged). Does not encode.
+    // (the grid is unchanged). Does not encode. Until the grid is changed, an encoding
+    // that does not give the copied message byte for byte shows as bad: a check sum
+    // that was wrong, bytes beyond "Delka" or missing before it, a value that has no
+    // cell text of its own.
     bool CopyBackBtnClick();
 
     // The items of the pick list that a click on (column, row) shows; nothing when the
@@ -64,10 +68,19 @@ private:
     base::LocalTime currentDate() const;
     int currentDevId() const;
 
+    // The message of the last copy back and the grid it made (the check-sum value left
+    // out: encoding writes it); forgotten once the grid differs.
+    struct CopiedBack {
+        bus::Bytes bytes;
+        std::vector<std::string> titles, values;
+    };
+    bool gridIsCopiedBack() const;
+
     const base::NameTables& m_tables;
     base::Prompter& m_prompter;
     PickDialog* m_pick = nullptr;
     ParamGrid m_grid;
+    std::optional<CopiedBack> m_copiedBack;
 };
 
 } // namespace lumo::compose

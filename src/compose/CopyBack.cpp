@@ -6,6 +6,7 @@
 #include "compose/GridLayouts.h"
 #include "compose/MessageEncoder.h"
 #include "compose/MessageText.h"
+#include "compose/ValueSyntax.h"
 #include "link/HostProtocol.h"
 
 #include <array>
@@ -13,6 +14,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace lumo::compose {
 
@@ -117,14 +119,29 @@ void shapeExtended(ParamGrid& grid, const MessageBytes& b, const base::NameTable
         resizeWithTitles(grid, b.delka() - 1, 7);
 }
 
-std::string singleText(double value)
+// A single-precision value as a cell the encoder reads back into the same four bytes:
+// three decimals where they do (1.500, as the log shows values), else as many digits as
+// it takes. Infinities and NaNs have no such text ("inf", "nan" encode as bad).
+std::string singleText(const std::uint8_t* at)
 {
+    const double value = link::BytesToSingle(at[0], at[1], at[2], at[3]);
+    const std::uint32_t bits =
+        static_cast<std::uint32_t>(at[0] | at[1] << 8 | at[2] << 16) | static_cast<std::uint32_t>(at[3]) << 24;
     std::array<char, 64> buffer{};
-    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                            std::chars_format::fixed, 3);
-    if (error != std::errc())
-        return "0.000";
-    return std::string(buffer.data(), end);
+    std::string text;
+    for (const auto& [format, precision] : {std::pair{std::chars_format::fixed, 3},
+                                            std::pair{std::chars_format::general, 9},
+                                            std::pair{std::chars_format::general, 17}}) {
+        const auto [end, error] =
+            std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, format, precision);
+        if (error != std::errc())
+            continue;
+        text.assign(buffer.data(), end);
+        const auto back = parseDecimalReal(text);
+        if (back && link::SingleToBits(*back) == bits)
+            return text;
+    }
+    return text;
 }
 
 std::string deviceTypeText(const base::NameTables& tables, std::uint32_t code)
@@ -207,8 +224,7 @@ void fill(ParamGrid& grid, const MessageBytes& b, const base::NameTables& tables
         case ColumnForm::Single: {
             if (p + 4 > b.size())
                 return;
-            const std::uint8_t* at = b.data() + p;
-            grid.setValue(c, singleText(link::BytesToSingle(at[0], at[1], at[2], at[3])));
+            grid.setValue(c, singleText(b.data() + p));
             p += 4;
             continue;
         }
@@ -252,6 +268,19 @@ void fill(ParamGrid& grid, const MessageBytes& b, const base::NameTables& tables
             grid.setValue(c, textUpTo(textEnd, false));
             continue;
         }
+    }
+    // Bytes before the check sum that the layout has no column for (a device that says
+    // more than the composer's layout of its message): one data column each, so that
+    // none is lost.
+    if (p < textEnd) {
+        const int first = grid.lastColumn();
+        const int extra = static_cast<int>(textEnd - p);
+        grid.setColCount(grid.colCount() + extra);
+        for (int i = 0; i < extra; ++i) {
+            grid.setTitle(first + i, "D" + std::to_string(i));
+            grid.setValue(first + i, base::hex2(b.data()[p++]));
+        }
+        grid.titleCrc();
     }
     if (p < b.size())
         grid.setValue(grid.lastColumn(), base::hex2(b.data()[p]));

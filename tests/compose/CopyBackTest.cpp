@@ -1,11 +1,17 @@
 #include "ComposeFixture.h"
 
+#include "base/HexText.h"
 #include "compose/MessageText.h"
+#include "sim/SimulatedConfigurator.h"
+#include "sim/VirtualBusDevice.h"
 
+#include <filesystem>
 #include <functional>
+#include <map>
 
 using namespace lumo;
 using lumo::test::ComposeTest;
+using lumo::test::joined;
 
 namespace {
 
@@ -188,3 +194,141 @@ TEST_F(ComposeTest, CopyBackThenEncodeGivesTheSameMessage)
 }
 
 } // namespace
+
+namespace {
+
+// Everything the simulated installation says in a few minutes, and the answers to each
+// command its configurable device knows and to the presses and questions it hears.
+std::vector<bus::Bytes> installationTraffic()
+{
+    base::VirtualClock clock;
+    sim::SimulatedConfigurator dev(clock);
+    dev.addStandardDevices();
+    using sim::BuildBusMessage;
+    const std::vector<bus::Bytes> asked{
+        BuildBusMessage(bus::kindConfig, 0x42, 0xFE, 1, {9}),                                  // cfgGetID
+        BuildBusMessage(bus::kindConfig, 0x42, 0xFE, 2, {20}),                                 // cfgGetVersion
+        BuildBusMessage(bus::kindConfig, 0x42, 0xFE, 3, {4, 0x10, 0x00, 8}),                   // cfgReadEE
+        BuildBusMessage(bus::kindConfig, 0x42, 0xFE, 4, {4, 0x00, 0x01, 40}),                  // a long cfgReadEE
+        BuildBusMessage(bus::kindConfig, 0x42, 0xFE, 5, {3, 0x10, 0x00, 2, 0xAA, 0xBB}),       // cfgWriteEE
+        BuildBusMessage(bus::kindConfig, 0x42, 0xFE, 6, {1, bus::kConfigMagic1, bus::kConfigMagic2}),
+        BuildBusMessage(bus::kindConfig, 0x42, 0xFE, 7, {1, 0, 0}),                            // wrong magic
+        BuildBusMessage(bus::kindConfig, 0x42, 0xFE, 8, {2}),                                  // cfgStopConfig
+        BuildBusMessage(bus::kindConfig, 0x42, 0xFE, 9, {48, 1}),                              // cfgPing
+        BuildBusMessage(bus::kindConfig, 0x42, 0xFE, 10, {13}),                                // cfgEraseFlash
+        BuildBusMessage(bus::kindConfig, 0x42, 0xFE, 11, {17, 0x10, 0x00}),                    // unknown to it
+        BuildBusMessage(bus::kindQuestion, 0x21, 0xFE, 12, {1}),
+        BuildBusMessage(bus::kindQuestion, 0x23, 0xFE, 13, {2}),
+        BuildBusMessage(bus::kindQuestion, 0x30, 0xFE, 14, {1}),
+        BuildBusMessage(bus::kindByte, 0x30, 0xFE, 15, {1, 1}),
+        BuildBusMessage(bus::kindByte, 0x35, 0xFE, 16, {1, 50}),
+    };
+    std::vector<bus::Bytes> out;
+    auto take = [&] {
+        bus::Bytes r(dev.hostAvailable());
+        r.resize(dev.hostRead(r.data(), r.size()));
+        for (std::size_t i = 0; i < r.size();) {
+            if (r[i] != 5) { // 6: nothing more
+                ++i;
+                continue;
+            }
+            const std::size_t len = i + 4 < r.size() ? r[i + 4] : 0;
+            if (len < bus::kMinMessageLength || i + 1 + len > r.size())
+                break;
+            out.emplace_back(r.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                             r.begin() + static_cast<std::ptrdiff_t>(i + 1 + len));
+            i += 1 + len;
+        }
+    };
+    const bus::Bytes poll{8, 2};
+    for (std::int64_t ms = 0; ms < 180'000; ++ms) {
+        if (ms % 1000 == 0 && static_cast<std::size_t>(ms / 1000) < asked.size())
+            dev.pushBusMessage(asked[static_cast<std::size_t>(ms / 1000)]);
+        clock.advanceUs(1000);
+        take();
+        dev.hostWrite(poll.data(), poll.size());
+        take();
+    }
+    return out;
+}
+
+std::string spaced(const bus::Bytes& m)
+{
+    std::string s;
+    for (std::uint8_t b : m) {
+        if (!s.empty())
+            s += ' ';
+        base::appendHex2(s, b);
+    }
+    return s;
+}
+
+} // namespace
+
+// Whatever the installation puts on the bus, copied back from the log and encoded again,
+// is the same message, byte for byte.
+TEST(CopyBackOfTheInstallation, EveryMessageEncodesToItsOwnBytes)
+{
+    const base::NameTables tables = base::LoadNameTables({std::filesystem::path(LUMO_SOURCE_DIR) / "data"});
+    ASSERT_GT(tables.extendedTypes.size(), 10u);
+    test::ScriptedPrompter prompter;
+    compose::Composer composer(tables, prompter);
+
+    // One message of each shape: kind and length, with its sub-command, question or
+    // answered kind, or extended entry.
+    std::map<std::vector<int>, bus::Bytes> shapes;
+    for (const auto& m : installationTraffic()) {
+        std::vector<int> key{m[0], m[3]};
+        if (m[0] != bus::kindExtended)
+            key.push_back(m.size() > 6 ? m[5] : -1);
+        else
+            key.push_back(m[5] | m[6] << 8);
+        shapes.emplace(key, m);
+    }
+    EXPECT_GE(shapes.size(), 30u);
+    for (const auto& [shape, m] : shapes) {
+        const std::string text = spaced(m);
+        composer.LayoutKind("Byte");
+        composer.messageText = text;
+        ASSERT_TRUE(composer.CopyBackBtnClick()) << text;
+        composer.EncodeMessage(0);
+        EXPECT_EQ(compose::sendBytes(composer.messageText), m)
+            << text << "\n" << joined(composer.grid().titles()) << "\n" << joined(composer.grid().values());
+        EXPECT_TRUE(composer.good) << text;
+    }
+}
+
+// A copied message the grid cannot give back byte for byte shows as bad until the grid
+// is changed; the rest come back whole, values that need more than three decimals too.
+TEST_F(ComposeTest, CopyBackThatCannotGiveTheBytesBackShowsBad)
+{
+    struct Case {
+        const char* text;
+        bool same;
+    };
+    const Case cases[] = {
+        {"0B 05 FE 0B 00 02 AC C5 27 37 EA", true},        // 1e-5
+        {"0B 05 FE 0B 00 02 65 20 F1 47 D8", true},        // 123456.79
+        {"0B 05 FE 0B 00 02 00 00 00 80 9B", true},        // -0
+        {"07 60 42 0B 83 15 02 17 06 0F 7A", true},        // a version answer with a fourth byte
+        {"01 00 FE 07 00 09 10", false},                   // a wrong check sum
+        {"01 00 FE 07 00 09 0F 55", false},                // a byte beyond the length
+        {"0D 05 FE 0B 00 01 4D 3C", false},                // cut short
+        {"0B 05 FE 0B 00 02 00 00 C0 7F 5A", false},       // NaN, which no cell text gives
+        {"0F 05 FE 0D 00 02 00 00 00 B4 41 07 1D", false}, // a float entry with a byte more
+    };
+    for (const auto& c : cases) {
+        kind("Byte");
+        ASSERT_TRUE(copyBack(*this, c.text)) << c.text;
+        composer.VstupSGClick(1, 1); // a click encodes
+        EXPECT_EQ(composer.good, c.same) << c.text << " gave " << text();
+        if (c.same) {
+            EXPECT_EQ(compose::sendBytes(text()), compose::sendBytes(c.text)) << c.text;
+        }
+        composer.VstupSGClick(1, 1);
+        EXPECT_EQ(composer.good, c.same) << c.text << ", clicked again";
+    }
+    // Once a cell is edited, the grid is the user's message and the usual rules apply.
+    type(1, "21");
+    EXPECT_TRUE(composer.good) << text();
+}
