@@ -64,12 +64,21 @@ struct CipherOptions {
     bool decrypt = false;
     std::string key;
     std::string tableFile;
+    bool zeroTable = false;
     int passes = tools::kDefaultPasses;
     std::vector<std::string> words;
 };
 
 int runCipher(const CipherOptions& o)
 {
+    // The all-zero table only when asked for: its output can pass for encrypted data.
+    if (o.tableFile.empty() == !o.zeroTable) {
+        std::cerr << "lumo-cli cipher: "
+                  << (o.zeroTable ? "--table and --zero-table exclude each other"
+                                  : "no code table: --table FILE, or --zero-table for the all-zero table")
+                  << " (lumo-cli cipher --help)\n";
+        return 2;
+    }
     tools::CodeTable table{};
     if (!o.tableFile.empty()) {
         try {
@@ -127,7 +136,9 @@ void registerToolCommands(CLI::App& app, CliContext& ctx)
     direction->add_flag("--decrypt", cipher->decrypt, "decrypt");
     direction->require_option(1);
     cmd->add_option("--key", cipher->key, "eight hex bytes (\"00 11 22 33 44 55 66 77\")")->required();
-    cmd->add_option("--table", cipher->tableFile, "*.CodeTable file, its first 256 bytes (default: all zero)");
+    cmd->add_option("--table", cipher->tableFile, "*.CodeTable file, its first 256 bytes");
+    cmd->add_flag("--zero-table", cipher->zeroTable,
+                  "the all-zero table, as the tester's cipher window has before a table is loaded");
     cmd->add_option("--passes", cipher->passes, "number of passes")
         ->required()
         ->check(WholeNumberInRange(tools::kMinPasses, tools::kMaxPasses, "passes"));

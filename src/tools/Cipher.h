@@ -31,6 +31,10 @@ inline constexpr int kMinPasses = 1;
 inline constexpr int kMaxPasses = 255;
 inline constexpr int kDefaultPasses = 3;
 
+// Said beside the result while no table is loaded: the cipher then works with the
+// all-zero table, whose output can pass for encrypted data.
+inline constexpr const char* kNoTableText = "Není načtena šifrovací tabulka: počítá se s nulovou tabulkou";
+
 inline constexpr const char* kKeyLengthText = "Klíč musí být 8 hexadecimálních čísel";
 inline constexpr const char* kDataLengthText = "Chybná délka dat (není sudý počet znaků)";
 // A key pair, and also a data pair, that is not two hex digits.

@@ -38,12 +38,23 @@ TEST(ToolCommands, PrintsWhatTheToolWindowsShow)
         {{"cipher", "--decrypt", "--key", "A500000000000000", "--table", kTables + "sample.CodeTable", "--passes", "1",
           "A8"},
          "3C\n", "", 0},
-        {{"cipher", "--encrypt", "--key", "0011223344556677", "--passes", "3", ""}, "\n", "", 0},
-        {{"cipher", "--encrypt", "--key", "00112233445566", "--passes", "3", "00"}, "",
+        {{"cipher", "--encrypt", "--key", "0011223344556677", "--zero-table", "--passes", "3", ""}, "\n", "", 0},
+        {{"cipher", "--encrypt", "--key", "00112233445566", "--zero-table", "--passes", "3", "00"}, "",
          "Klíč musí být 8 hexadecimálních čísel\n", 1},
-        {{"cipher", "--decrypt", "--key", "0011223344556677", "--passes", "3", "ABC"}, "",
+        {{"cipher", "--decrypt", "--key", "0011223344556677", "--zero-table", "--passes", "3", "ABC"}, "",
          "Chybná délka dat (není sudý počet znaků)\n", 1},
-        {{"cipher", "--encrypt", "--key", "0011223344556677", "--passes", "3", "0G"}, "", "Chyba klíče (0G)\n", 1},
+        {{"cipher", "--encrypt", "--key", "0011223344556677", "--zero-table", "--passes", "3", "0G"}, "",
+         "Chyba klíče (0G)\n", 1},
+        // Without a table only when the all-zero one is asked for.
+        {{"cipher", "--encrypt", "--key", "0011223344556677", "--passes", "1", "03 05"}, "",
+         "lumo-cli cipher: no code table: --table FILE, or --zero-table for the all-zero table "
+         "(lumo-cli cipher --help)\n",
+         2},
+        {{"cipher", "--encrypt", "--key", "0011223344556677", "--zero-table", "--table", kTables + "sample.CodeTable",
+          "--passes", "1", "03"},
+         "", "lumo-cli cipher: --table and --zero-table exclude each other (lumo-cli cipher --help)\n", 2},
+        {{"cipher", "--encrypt", "--key", "0011223344556677", "--zero-table", "--passes", "1", "03 05"}, "02 05\n", "",
+         0},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv{kLumoCliPath};

@@ -1,6 +1,7 @@
 #include "tools/gui/TEncryptForm.h"
 
 #include "base/Prompter.h"
+#include "base/Utf8Path.h"
 #include "controls/THexLine.h"
 
 #include <QButtonGroup>
@@ -104,9 +105,17 @@ TEncryptForm::TEncryptForm(QWidget* parent) : QDialog(parent)
     outer->addWidget(Label2);
     outer->addWidget(VstupEdit);
     outer->addSpacing(8);
+    auto* outputTitle = new QHBoxLayout;
+    outputTitle->setSpacing(16);
     Label3 = new QLabel(QStringLiteral("Výstupní data"), this);
     Label3->setObjectName("Label3");
-    outer->addWidget(Label3);
+    TabulkaLabel = new QLabel(QString::fromUtf8(kNoTableText), this);
+    TabulkaLabel->setObjectName("TabulkaLabel");
+    TabulkaLabel->setStyleSheet(QStringLiteral("color: #B00000"));
+    outputTitle->addWidget(Label3);
+    outputTitle->addWidget(TabulkaLabel);
+    outputTitle->addStretch(1);
+    outer->addLayout(outputTitle);
     VystupData = new controls::THexLine(this);
     VystupData->setObjectName("VystupData");
     outer->addWidget(VystupData, 1);
@@ -130,6 +139,9 @@ void TEncryptForm::TabulkaBtnClick()
     if (!file || !std::filesystem::exists(*file, ec))
         return;
     m_table = loadCodeTable(*file);
+    TabulkaLabel->setText(QStringLiteral("Šifrovací tabulka: ") +
+                          QString::fromStdString(base::utf8FromPath(base::pathFromUtf8(*file).filename())));
+    TabulkaLabel->setStyleSheet(QString());
 }
 
 void TEncryptForm::ProvestBtnClick()

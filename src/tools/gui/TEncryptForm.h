@@ -49,6 +49,9 @@ public:
     QLabel* Label2 = nullptr;
     QLineEdit* VstupEdit = nullptr;
     QLabel* Label3 = nullptr;
+    // Beside "Výstupní data": which table the result was made with (none loaded: the
+    // all-zero table, said in red).
+    QLabel* TabulkaLabel = nullptr;
     controls::THexLine* VystupData = nullptr;
 
 private:

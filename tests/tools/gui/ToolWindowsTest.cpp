@@ -219,9 +219,13 @@ TEST(EncryptForm, CodeTableFileChosenInTheDialog)
     TEncryptForm f;
     f.setPrompter(&prompter);
     EXPECT_EQ(f.codeTable(), CodeTable{}); // all zero before a table is loaded
+    // ... which the window says beside the result, lest its output pass for encrypted.
+    EXPECT_EQ(f.TabulkaLabel->text().toStdString(), kNoTableText);
+    EXPECT_FALSE(f.TabulkaLabel->isHidden());
 
     prompter.files.push_back(kDataDir + "sample.CodeTable");
     f.TabulkaBtnClick();
+    EXPECT_EQ(f.TabulkaLabel->text(), QStringLiteral("Šifrovací tabulka: sample.CodeTable"));
     ASSERT_EQ(prompter.records.size(), 1u);
     EXPECT_EQ(prompter.records[0].what, "open");
     EXPECT_EQ(prompter.records[0].text, "Šifrovací tabulka|*.CodeTable");
