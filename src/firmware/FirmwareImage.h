@@ -6,12 +6,9 @@
 
 namespace lumo::firmware {
 
-// Result texts of LoadHexFile.
+// Result texts of LoadHexFile, each followed by the file's name and what is wrong.
 inline constexpr const char* kHexFormatErrorText = "Chyba formátu HEX souboru";
 inline constexpr const char* kHexNoRecordText = "Žádný záznam v HEX souboru";
-
-// A file line is read up to this many characters; the rest of a longer line is skipped.
-constexpr std::size_t kMaxHexLineChars = 255;
 
 // The byte image of the configurator's program memory, filled from an Intel HEX file.
 struct FirmwareImage {
@@ -29,10 +26,15 @@ struct FirmwareImage {
 };
 
 // Reads the named Intel HEX file into the image (ImageSize set by the caller). Returns ""
-// when the image is ready, kHexFormatErrorText (bad check sum, short line, a data record
-// that starts inside the image and reaches its last byte, a character in '0'..'f' that is
-// no hex digit, an address record with fewer than two data bytes) or kHexNoRecordText
-// (no data record stored). Throws base::FileError when the file cannot be opened or read.
+// when the image is ready, otherwise
+//   kHexFormatErrorText + " NAME, řádek N: what is wrong" — reading stopped at line N
+//   (1-based, every line counts): a line that is not ':' and pairs of hex digits, a
+//   length byte that does not match the data, an unknown record type, a bad check sum,
+//   an address or start record of the wrong shape, a second start record, a byte given
+//   twice, or a data record that starts inside the image and reaches its last byte;
+//   kHexNoRecordText + " NAME[: why]" — no data record stored.
+// Start address records (03, 05) do not move the data. Lines after the end record are
+// not read. Throws base::FileError when the file cannot be opened or read.
 std::string LoadHexFile(FirmwareImage& image, const std::string& fileName);
 // The same on text already open; `name` is only for the error text of a failed read.
 std::string LoadHexStream(FirmwareImage& image, std::istream& in, const std::string& name);

@@ -237,7 +237,9 @@ TEST(FirmwareMenu, MenuItem7Click)
         {"unknown kind", "Lumo configurator v3", good,
          {{Kind::Error, Buttons::Abort, "Neznámé zařízení. Neumím provést update firmwaru"}}, true, false},
         {"a malformed file", "Lumo configurator v2", malformed,
-         {{Kind::Error, Buttons::Abort, "Chyba formátu HEX souboru"}}, true, false},
+         {{Kind::Error, Buttons::Abort,
+           "Chyba formátu HEX souboru " + malformed + ", řádek 1: chybný kontrolní součet FF, správně 52"}},
+         true, false},
         {"success", "Lumo configurator v2 (USB)", good,
          {{Kind::Information, Buttons::Ok, "Firmware update proveden"}}, false, true},
     };

@@ -103,9 +103,12 @@ TEST(FlashCli, UnreadableFileAndHexFile)
     };
     const std::vector<Case> cases{
         {{good, "--size", "65536", "--out", image}, 0, "LowestAddress=0x800\nEndAddress=0x13B8\n"},
-        {{good, "--size", "0x1000"}, 1, "Chyba formátu HEX souboru\n"},
+        {{good, "--size", "0x1000"}, 1,
+         "Chyba formátu HEX souboru " + good + ", řádek 128: záznam na adrese 0xFF0 (16 bajtů) sahá do posledního "
+         "bajtu paměti nebo za něj (velikost 0x1000)\n"},
         {{dir.write("above.hex", linearBase(0x0030) + "\n" + dataRecord(0, {1, 2, 3}) + "\n"), "--size", "65536"}, 1,
-         "Žádný záznam v HEX souboru\n"},
+         "Žádný záznam v HEX souboru " + dir.file("above.hex") +
+             ": všechna data leží nad pamětí zařízení (0x10000 bajtů)\n"},
         {{dir.write("empty.hex", dataRecord(0, {}) + "\n"), "--size", "32768"}, 0,
          "LowestAddress=0x0\nEndAddress=0x0\n"},
         {{dir.file("missing.hex"), "--size", "65536"}, 2, ""},

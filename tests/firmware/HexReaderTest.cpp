@@ -26,6 +26,13 @@ struct Loaded {
     std::string result;
     FirmwareImage image;
 };
+// Whether a result is the expected one: "" exactly, an error text followed by its
+// details.
+bool isResult(const std::string& result, const std::string& expected)
+{
+    return expected.empty() ? result.empty() : result.rfind(expected, 0) == 0;
+}
+
 Loaded load(std::int32_t imageSize, const std::string& text)
 {
     Loaded l;
@@ -69,20 +76,25 @@ TEST(HexReader, RecordsAddressesAndBounds)
          0x10000, 0x10004, {{0x10000, 0x11}}},
         {"a linear base ends the segment base", 131072,
          lines({segmentBase(0x1000), linearBase(0x0000), dataRecord(0x0000, four)}), "", 0, 4, {{0, 0x11}}},
-        {"type 05 resets the extension", 65536,
-         lines({linearBase(0x0001), hexRecord(0x05, 0, {0, 0, 0x01, 0x00}), dataRecord(0x0020, four)}), "", 0x20, 0x24,
-         {{0x20, 0x11}}},
-        {"type 03 resets the extension", 65536,
-         lines({segmentBase(0x0100), hexRecord(0x03, 0, {0, 0, 0x01, 0x00}), dataRecord(0x0020, four)}), "", 0x20,
-         0x24, {{0x20, 0x11}}},
+        {"a start address (05) leaves the linear base alone", 131072,
+         lines({":020000040001F9", ":0400000500000000F7", ":0100000001FE", kEofRecord}), "", 0x10000, 0x10001,
+         {{0x10000, 0x01}, {0x0000, 0xFF}}},
+        {"a start address (03) leaves the segment base alone", 65536,
+         lines({segmentBase(0x0100), hexRecord(0x03, 0, {0, 0, 0x01, 0x00}), dataRecord(0x0020, four)}), "", 0x1020,
+         0x1024, {{0x1020, 0x11}, {0x20, 0xFF}}},
+        {"records of 123 and 255 data bytes", 65536,
+         lines({dataRecord(0x0000, patternBytes(123, 1)), dataRecord(0x0100, patternBytes(255, 2))}), "", 0, 0x1FF,
+         {{122, patternBytes(123, 1)[122]}, {123, 0xFF}, {0x1FE, patternBytes(255, 2)[254]}}},
         {"the end record resets the extension, reading stops", 65536,
          lines({dataRecord(0x0000, four), kEofRecord, dataRecord(0x0100, four), ":zz"}), "", 0, 4, {{0x100, 0xFF}}},
         {"zero-length data record", 65536, lines({dataRecord(0x0000, four), dataRecord(0x0800, {})}), "", 0, 0x800,
          {{0x800, 0xFF}}},
         {"lower-case digits", 32768, ":0400100011aabbccaa\n", "", 0x10, 0x14, {{0x11, 0xAA}, {0x13, 0xCC}}},
-        {"no end record, blank lines, CR LF, text after the check sum", 32768,
-         "\r\n" + dataRecord(0x0000, four) + "  ; boot\r\n\r\n" + dataRecord(0x0004, four) + "\r\n", "", 0, 8,
-         {{7, 0x44}}},
+        {"no end record, blank lines, CR LF", 32768,
+         "\r\n" + dataRecord(0x0000, four) + "\r\n\r\n" + dataRecord(0x0004, four) + "\r\n", "", 0, 8, {{7, 0x44}}},
+        {"records that meet without overlapping", 32768,
+         lines({dataRecord(0x0004, four), dataRecord(0x0000, four), dataRecord(0x0008, four)}), "", 0, 12,
+         {{3, 0x44}, {4, 0x11}, {11, 0x44}}},
         {"lone CR ends lines", 32768, lines({dataRecord(0x0000, four), dataRecord(0x0004, four)}, "\r"), "", 0, 8,
          {{7, 0x44}}},
         {"empty file", 32768, "", kHexNoRecordText, 0x7FFFFFFF, 0, {}},
@@ -93,7 +105,7 @@ TEST(HexReader, RecordsAddressesAndBounds)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Loaded l = load(c.imageSize, c.text);
-        EXPECT_EQ(l.result, c.result);
+        EXPECT_TRUE(isResult(l.result, c.result)) << l.result;
         EXPECT_EQ(l.image.LowestAddress, c.lowest);
         EXPECT_EQ(l.image.EndAddress, c.end);
         EXPECT_EQ(l.image.bytes.size(), static_cast<std::size_t>(c.imageSize));
@@ -104,31 +116,62 @@ TEST(HexReader, RecordsAddressesAndBounds)
     }
 }
 
-// Malformed lines stop reading with the format error, whatever follows.
-TEST(HexReader, MalformedLinesAreFormatErrors)
+// Malformed lines stop reading with the format error, naming the file, the line (every
+// line counts, blank ones too) and what is wrong, whatever follows.
+TEST(HexReader, MalformedLinesAreFormatErrorsNamingTheLine)
 {
     const Bytes four{0x11, 0x22, 0x33, 0x44};
     const std::string good = dataRecord(0x0000, four);
     std::string wrongDigit = dataRecord(0x0010, four);
     wrongDigit[wrongDigit.size() - 1] = wrongDigit.back() == '0' ? '1' : '0';
-    const std::vector<std::pair<const char*, std::string>> cases{
-        {"one wrong check-sum digit", lines({good, wrongDigit, good, kEofRecord})},
-        {"check sum off by one", lines({hexRecord(0x00, 0x20, four, 1)})},
-        {"line shorter than its record", lines({good.substr(0, good.size() - 2)})},
-        {"length byte promises more", lines({":0500000011223344" + good.substr(good.size() - 2)})},
-        {"a letter past F inside the range", lines({":04000000112G334400"})},
-        {"a record mark in the middle", lines({good + good})},
-        {"'@' inside the range", lines({":0400000011@2334400"})},
-        {"segment record with one data byte", lines({hexRecord(0x02, 0, {0x10}), good})},
-        {"linear record without data", lines({hexRecord(0x04, 0, {}), good})},
-        {"a record too long for one line (123 data bytes)", lines({dataRecord(0x0000, patternBytes(123))})},
+    struct Case {
+        const char* name;
+        std::string text;
+        int line;
+        std::string reason; // a part of what the text says is wrong
     };
-    for (const auto& [name, text] : cases) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(load(65536, text).result, kHexFormatErrorText);
+    const std::vector<Case> cases{
+        {"one wrong check-sum digit", lines({good, wrongDigit, good, kEofRecord}), 2, "kontrolní součet"},
+        {"check sum off by one", lines({hexRecord(0x00, 0x20, four, 1)}), 1, "kontrolní součet"},
+        {"line shorter than its record", lines({good.substr(0, good.size() - 2)}), 1, "délka"},
+        {"length byte promises more", lines({":0500000011223344" + good.substr(good.size() - 2)}), 1, "délka"},
+        {"length byte shorter than the data", lines({good, ":03000000112233445566"}), 2, "délka"},
+        {"digits after the check sum", lines({"", good + "00"}), 2, "délka"},
+        {"a lone digit after the check sum", lines({good + "0"}), 1, "lichý počet"},
+        {"text after the check sum", lines({good + "  ; boot"}), 1, "pozici 20"},
+        {"no record mark", lines({good, good.substr(1)}), 2, "dvojtečk"},
+        {"spaces only", lines({good, "   "}), 2, "dvojtečk"},
+        {"a record mark alone", lines({":"}), 1, "kratší"},
+        {"a letter past F", lines({":04000000112G334400"}), 1, "pozici 13"},
+        {"a record mark in the middle", lines({good + good}), 1, "pozici 20"},
+        {"'@' inside the digits", lines({":0400000011@2334400"}), 1, "pozici 12"},
+        {"type 06", lines({good, hexRecord(0x06, 0x0010, four)}), 2, "typ záznamu 06"},
+        {"type FF", lines({hexRecord(0xFF, 0x0010, four)}), 1, "typ záznamu FF"},
+        {"segment record with one data byte", lines({hexRecord(0x02, 0, {0x10}), good}), 1, "02"},
+        {"linear record without data", lines({hexRecord(0x04, 0, {}), good}), 1, "04"},
+        {"linear record with an address", lines({hexRecord(0x04, 0x0010, {0, 1}), good}), 1, "04"},
+        {"start record of 3 bytes", lines({hexRecord(0x05, 0, {0, 1, 2})}), 1, "05"},
+        {"two start records", lines({hexRecord(0x03, 0, {0, 0, 1, 0}), good, hexRecord(0x05, 0, {0, 0, 1, 0})}), 3,
+         "řádku 1"},
+        {"an end record with data", lines({good, hexRecord(0x01, 0, {0})}), 2, "01"},
+        {"overlapping records, different bytes", lines({good, dataRecord(0x0002, {0xAA, 0xBB, 0xCC})}), 2,
+         "0x2"},
+        {"overlapping records, the same bytes", lines({good, dataRecord(0x0003, {0x44})}), 2, "0x3"},
+        {"overlap through an address extension", lines({dataRecord(0x0100, four), linearBase(0), segmentBase(0x0010),
+                                                        dataRecord(0x0000, four)}), 4, "0x100"},
+        {"overlap above the image", lines({linearBase(0x0030), dataRecord(0, four), dataRecord(2, four)}), 3,
+         "0x300002"},
+        {"a line longer than the longest record", lines({good, ":" + std::string(600, '0')}), 2, "delší"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string result = load(65536, c.text).result;
+        const std::string head = std::string(kHexFormatErrorText) + " test.hex, řádek " + std::to_string(c.line) + ": ";
+        EXPECT_EQ(result.substr(0, head.size()), head) << result;
+        EXPECT_NE(result.find(c.reason, head.size()), std::string::npos) << result;
     }
-    // The longest record that still fits the 255 characters of a line.
-    EXPECT_EQ(load(65536, lines({dataRecord(0x0000, patternBytes(122))})).result, "");
+    // The other result names the file too.
+    EXPECT_EQ(load(32768, lines({kEofRecord})).result, std::string(kHexNoRecordText) + " test.hex");
 }
 
 // Files written by the standard tools load into exactly the bytes they were made from.
@@ -155,16 +198,15 @@ TEST(HexReader, FilesFromStandardTools)
         {"objcopy, a whole 64 KiB image", 65536, 0, patternBytes(0xFFFF, 3), objcopy, ""},
         {"srec_cat, 32-byte records", 65536, 0x1234, patternBytes(5000, 4), srec("-obs=32"), ""},
         {"srec_cat, CR LF", 32768, 0x0100, patternBytes(700, 5), srec("-crlf"), ""},
-        {"srec_cat, 122-byte records", 65536, 0, patternBytes(1000, 6), srec("-obs=122"), ""},
-        {"srec_cat, 123-byte records do not fit a line", 65536, 0, patternBytes(1000, 7), srec("-obs=123"),
-         kHexFormatErrorText},
+        {"srec_cat, 255-byte records", 65536, 0x0010, patternBytes(5000, 6), srec("-obs=255"), ""},
         {"objcopy, the last byte of 32 KiB", 32768, 0, patternBytes(0x8000, 8), objcopy, kHexFormatErrorText},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FirmwareImage image;
         image.ImageSize = c.imageSize;
-        EXPECT_EQ(firmware::LoadHexFile(image, c.make(c.data, c.address)), c.result);
+        const std::string result = firmware::LoadHexFile(image, c.make(c.data, c.address));
+        EXPECT_TRUE(isResult(result, c.result)) << result;
         if (!c.result.empty())
             continue;
         Bytes expected(static_cast<std::size_t>(c.imageSize), 0xFF);

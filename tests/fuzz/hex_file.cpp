@@ -1,9 +1,9 @@
 // The Intel HEX reader on a file made from the input, for program memories of several
-// sizes: it answers with an image or one of its two error texts; every byte it wrote
-// lies between the lowest address and the end it reports, below the image's last byte;
-// "no record" leaves the image erased; the same text with CR LF line ends reads the
-// same; and an image that read without error, written back as HEX by this harness and
-// read again, comes back unchanged.
+// sizes: it answers with an image or one of its two error texts, naming the file; every
+// byte it wrote lies between the lowest address and the end it reports, below the
+// image's last byte; "no record" leaves the image erased; the same text with CR LF line
+// ends reads the same; and an image that read without error, written back as HEX by
+// this harness and read again, comes back unchanged.
 #include "FuzzSupport.h"
 
 #include "base/HexText.h"
@@ -25,6 +25,19 @@ struct Loaded {
     std::string result;
     FirmwareImage image;
 };
+
+enum class Result { Loaded, FormatError, NoRecord, Other };
+Result kindOf(const std::string& result)
+{
+    const std::string name = " fuzz.hex";
+    if (result.empty())
+        return Result::Loaded;
+    if (result.rfind(firmware::kHexFormatErrorText + name + ", řádek ", 0) == 0)
+        return Result::FormatError;
+    if (result.rfind(firmware::kHexNoRecordText + name, 0) == 0)
+        return Result::NoRecord;
+    return Result::Other;
+}
 
 Loaded load(std::int32_t imageSize, const std::string& text)
 {
@@ -104,12 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Loaded l = load(imageSize, text);
     const FirmwareImage& image = l.image;
-    FUZZ_CHECK(l.result.empty() || l.result == firmware::kHexFormatErrorText ||
-               l.result == firmware::kHexNoRecordText);
+    FUZZ_CHECK(kindOf(l.result) != Result::Other);
     FUZZ_CHECK(image.bytes.size() == static_cast<std::size_t>(imageSize));
     FUZZ_CHECK(image.LowestAddress >= 0);
     FUZZ_CHECK(image.EndAddress >= 0 && image.EndAddress <= std::max(imageSize - 1, 0));
-    if (l.result == firmware::kHexNoRecordText)
+    if (kindOf(l.result) == Result::NoRecord)
         FUZZ_CHECK(erased(image.bytes, 0, image.bytes.size()));
     if (l.result.empty()) {
         const auto lowest = static_cast<std::size_t>(image.LowestAddress);
@@ -125,7 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (char c : text)
         c == '\n' ? (void)(crlf += "\r\n") : (void)(crlf += c);
     const Loaded l2 = load(imageSize, crlf);
-    FUZZ_CHECK(l2.result == l.result);
+    // The same answer; the line an error names may differ where a CR stood before an LF.
+    FUZZ_CHECK(kindOf(l2.result) == kindOf(l.result));
     if (l.result.empty()) {
         FUZZ_CHECK(l2.image.bytes == image.bytes);
         FUZZ_CHECK(l2.image.LowestAddress == image.LowestAddress);
