@@ -8,7 +8,9 @@ lumo_packages=(
   libqcustomplot-dev
   # Qt's own dialogs and buttons in Czech
   qt6-translations-l10n
-  binutils srecord
+  # HEX files for the tests: written by the standard tools, and the reader checked
+  # against the Intel HEX library of python3-intelhex
+  binutils srecord python3-intelhex
   # manual pages, the Debian package's dependencies, checks of its desktop files
   help2man dpkg-dev file desktop-file-utils appstream
 )
