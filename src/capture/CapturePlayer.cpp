@@ -1,6 +1,6 @@
 #include "capture/CapturePlayer.h"
 
-#include "base/HexText.h"
+#include "base/ShownText.h"
 #include "bus/BusMessage.h"
 #include "capture/EventClock.h"
 #include "link/ReceiveLog.h"
@@ -18,25 +18,6 @@ namespace {
 constexpr std::uint64_t kShortestEventLine = 16;
 
 bool isEvent(const bus::CaptureEvent& e) { return e.kind != bus::CaptureEvent::Kind::Start; }
-
-// A status or failure text from a file as it may be shown: a control character would
-// break the log's line (CR, LF), forge a text marker (01) or reach a terminal as an
-// escape sequence, so it is shown as \xNN. The receive loop's own texts have none.
-std::string shownText(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) {
-            out += "\\x";
-            base::appendHex2(out, u);
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 std::string grouped(std::uint64_t n)
 {
@@ -95,10 +76,10 @@ void CapturePlayer::play(const bus::CaptureEvent& e)
         m_log.LogBusMessage(e.bytes.data(), e.bytes.size(), e.hwDelta);
         break;
     case Kind::Status:
-        m_log.AppendLogLine(shownText(e.text));
+        m_log.AppendLogLine(base::shownText(e.text));
         break;
     case Kind::LinkLost:
-        m_log.linkClosed(shownText(e.text));
+        m_log.linkClosed(base::shownText(e.text));
         break;
     case Kind::Start:
         break;

@@ -1,6 +1,7 @@
 #include "firmware/FirmwareUpdate.h"
 
 #include "base/Clock.h"
+#include "base/ShownText.h"
 #include "bus/DeviceConstants.h"
 #include "link/ConfiguratorLink.h"
 #include "link/HostProtocol.h"
@@ -111,7 +112,9 @@ std::string FirmwareUpdate::BootloaderUpdate(const FirmwareImage& image, const s
                                answer.begin() + std::min<std::ptrdiff_t>(textEnd - answer.begin(), kMaxTypeChars));
     if (reported != expectedType) {
         send({boot::kEnd});
-        return kWrongDevicePrefix + expectedType + kWrongDeviceAnswer + reported;
+        // The device's bytes are shown escaped: a control character or a byte of some
+        // one-byte code page would reach a box or a terminal as it is.
+        return kWrongDevicePrefix + expectedType + kWrongDeviceAnswer + base::shownText(reported);
     }
 
     send({boot::kErase});

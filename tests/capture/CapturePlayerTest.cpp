@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -187,6 +189,25 @@ TEST_F(CapturePlayerTest, ALargeCaptureLoadsItsNewestPart)
     CapturePlayer player(part.receiveLog, part.held, &part.writer.renderer());
     EXPECT_EQ(describeLoad(loadCapture(path.string(), player, 8)),
               "Záznam má 35 událostí, výpis jich pojme 8; načteno je posledních 8.");
+}
+
+// Texts of the file reach the log and the terminal with control characters and bytes
+// that are no UTF-8 as \xNN; Czech letters stay.
+TEST_F(CapturePlayerTest, TextsOfTheFileAreShownEscaped)
+{
+    std::ofstream(path) << "lumo-capture 1 start=1.000000\n"
+                           "1.000000 link Kolize \\x1B[31m Lu\\x92o\n"
+                           "2.000000 lost Chyba \\xC5 příliš\n";
+    Log log(prague, tables);
+    std::vector<std::string> lost;
+    WriterReceiveLog withLosses(log.writer, [&](std::string_view t) { lost.emplace_back(t); });
+    CapturePlayer player(withLosses, log.held, &log.writer.renderer());
+    EXPECT_EQ(loadCapture(path.string(), player).events, 2u);
+    EXPECT_EQ(lost, std::vector<std::string>{"Chyba \\xC5 příliš"});
+    const auto lines = log.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("Kolize \\x1B[31m Lu\\x92o", 0) == 0;
+    })) << ::testing::PrintToString(lines);
 }
 
 TEST_F(CapturePlayerTest, SaysWhatWasSkipped)

@@ -105,6 +105,8 @@ TEST(FirmwareUpdate, EveryFailureHasItsText)
          false, 0},
         {"another type", [](UpdateRig& r) { r.device.bootloader().setType("Lumo configurator v.1"); },
          head + "Lumo configurator v.1", false, 0},
+        {"a type that is no UTF-8, with controls", [](UpdateRig& r) { r.device.bootloader().setType("Lu\x92o\r\x1B[2J"); },
+         head + "Lu\\x92o\\x0D\\x1B[2J", false, 0},
         {"the erase unanswered", boot(BootReply::Erase, {FaultKind::Drop}),
          "Konfigurátor neodpovídá - smazání paměti selhalo", true, 0},
         {"the erase answered after 1.6 s", boot(BootReply::Erase, {FaultKind::Delay, 1400}),

@@ -9,6 +9,7 @@
 
 #include "base/Clock.h"
 #include "base/NameTables.h"
+#include "base/ShownText.h"
 #include "bus/BusMessage.h"
 #include "bus/CaptureFile.h"
 #include "capture/CapturePlayer.h"
@@ -235,15 +236,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < handed; ++i) {
         const CaptureEvent& want = *events[events.size() - handed + i];
         CaptureEvent got = recording.played[i];
-        // A text is shown with its control characters as \xNN, everything else as read.
-        std::size_t controls = 0;
-        for (char c : want.text)
-            controls += static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+        // A text is shown with its control characters and the bytes that are no UTF-8 as
+        // \xNN, everything else as read.
         for (char c : got.text)
             FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
-        FUZZ_CHECK(got.text.size() == want.text.size() + 3 * controls);
-        if (controls > 0)
-            got.text = want.text;
+        FUZZ_CHECK(got.text == base::shownText(want.text));
+        got.text = want.text;
         FUZZ_CHECK(same(got, want));
         lost += want.kind == CaptureEvent::Kind::LinkLost;
     }
