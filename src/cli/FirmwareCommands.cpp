@@ -140,6 +140,9 @@ private:
 
 void runFlash(CliContext& ctx, const std::string& file)
 {
+    // Ctrl+C from the start on is "Stop": before the erase the device is left as it was,
+    // after it the update ends after the block in progress.
+    StopOnInterrupt stop;
     base::SystemClock clock;
     StderrPrompter prompter(kFlashWho);
     backend::DriverBackend backend = openBackend(ctx, clock, kFlashWho);
@@ -149,8 +152,6 @@ void runFlash(CliContext& ctx, const std::string& file)
     link::Discovery discovery(configurator, view, settings);
     link::FlagTimer timer;
 
-    // Ctrl+C from here on is "Stop": the update ends after the block in progress.
-    StopOnInterrupt stop;
     // Connect as "Prohledat USB" does; its boxes have gone to stderr.
     discovery.ProhledatButtonClick();
     if (link::LinkIsOpen(configurator))
@@ -257,7 +258,7 @@ void registerFirmwareCommands(CLI::App& app, CliContext& ctx)
     CLI::App* flash = app.add_subcommand(
         "flash", "replace the first configurator's firmware with an Intel HEX file, as \"Nahrát firmware\" does; "
                  "exit 0 on success, 1 with the result text otherwise, 2 when the file cannot be read; "
-                 "Ctrl+C stops after the block in progress");
+                 "Ctrl+C before the erase leaves the device as it was, later it stops after the block in progress");
     flash->add_option("FILE", flashFile, "Intel HEX file")->required();
     flash->callback([&ctx] { runFlash(ctx, flashFile); });
 

@@ -67,11 +67,24 @@ std::string FirmwareUpdate::BootloaderUpdate(const FirmwareImage& image, const s
     const BlockRange blocks = BlocksOf(image);
     m_progress.begin(blocks.count());
 
+    // A stop asked for before the erase (while connecting, too) leaves the device as it
+    // was: a woken bootloader is sent the end byte, so the firmware it holds runs again.
+    // Asked between the steps, not inside their waits, so a reply never stays unread.
+    auto stopBeforeErase = [this](bool bootloaderAwake) {
+        if (m_progress.stillWanted())
+            return false;
+        if (bootloaderAwake)
+            send({boot::kEnd});
+        return true;
+    };
+
     // Wake: after the ping the configurator's bootloader listens for its wake-up word
     // only briefly, hence a busy pause of 2 ms rather than a sleep.
     link::PurgeLink(m_link);
     pause(kPurgePauseMs);
     link::PurgeLink(m_link);
+    if (stopBeforeErase(false))
+        return kStoppedUntouchedText;
     link::SendPacket(m_link, link::MakePacket({link::pktPing, 2}));
     base::BusyWait(m_link.clock(), kPingPauseTicks);
     link::SendBytes(m_link, bus::kBootloaderWakeWord.data(), static_cast<int>(bus::kBootloaderWakeWord.size()));
@@ -85,6 +98,8 @@ std::string FirmwareUpdate::BootloaderUpdate(const FirmwareImage& image, const s
     default:
         return kBootloaderWrongText;
     }
+    if (stopBeforeErase(true))
+        return kStoppedUntouchedText;
 
     // Type: one byte that says nothing, then the text up to its zero.
     send({boot::kReportType});
@@ -116,6 +131,8 @@ std::string FirmwareUpdate::BootloaderUpdate(const FirmwareImage& image, const s
         // one-byte code page would reach a box or a terminal as it is.
         return kWrongDevicePrefix + expectedType + kWrongDeviceAnswer + base::shownText(reported);
     }
+    if (stopBeforeErase(true))
+        return kStoppedUntouchedText;
 
     send({boot::kErase});
     const int erased = WaitByte(kEraseTimeoutMs);
@@ -123,6 +140,9 @@ std::string FirmwareUpdate::BootloaderUpdate(const FirmwareImage& image, const s
         return kEraseSilentText;
     if (erased != boot::kErase)
         return kEraseWrongPrefix + std::to_string(erased);
+    // A stop asked for during the erase ends the update before the first block.
+    if (!m_progress.stillWanted())
+        return kStoppedText;
 
     const std::uint32_t start = static_cast<std::uint32_t>(blocks.first) * boot::kBlockSize;
     send({boot::kSetAddress, static_cast<std::uint8_t>(start >> 24), static_cast<std::uint8_t>(start >> 16),

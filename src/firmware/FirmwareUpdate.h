@@ -25,6 +25,9 @@ inline constexpr const char* kBlockSilentPrefix = "Konfigurátor neodpovídá p�
 inline constexpr const char* kBlockWrongPrefix = "Chybná odpověď při zápisu do paměti:"; // + byte, decimal
 inline constexpr const char* kStoppedText =
     "Firmware update přerušen\r\nZařízení nebude fungovat dokud se nenahraje firmware.";
+// Stopped before the erase: the device keeps its firmware.
+inline constexpr const char* kStoppedUntouchedText =
+    "Firmware update přerušen před smazáním paměti\r\nFirmware zařízení zůstal beze změny.";
 
 // The bootloader's byte dialogue.
 namespace boot {
@@ -66,7 +69,9 @@ public:
     // The whole dialogue with the bootloader of a device of type expectedType; returns
     // "" on success, otherwise the text of the step that failed. After a failure from
     // the erase on nothing more is sent: the device stays in its bootloader. The image
-    // must have been loaded (LowestAddress <= EndAddress).
+    // must have been loaded (LowestAddress <= EndAddress). progress.stillWanted() is
+    // asked between the steps up to the erase (false: kStoppedUntouchedText, nothing
+    // erased), before the first block and after each (false: kStoppedText).
     std::string BootloaderUpdate(const FirmwareImage& image, const std::string& expectedType);
     // The next byte from the device within timeoutMs (polled every millisecond), -1 when
     // none came.

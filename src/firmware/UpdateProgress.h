@@ -16,8 +16,8 @@ public:
     // The update is waiting for the device (called about every millisecond while it
     // waits for a reply or pauses).
     virtual void idle() = 0;
-    // False once the user asked to stop ("Stop", the window closed, Ctrl+C). Asked after
-    // each acknowledged block.
+    // False once the user asked to stop ("Stop", the window closed, Ctrl+C), and from
+    // then on. Asked between the steps before the erase and around each block.
     virtual bool stillWanted() = 0;
     // The update has ended, whatever the outcome: the window is hidden.
     virtual void end() = 0;

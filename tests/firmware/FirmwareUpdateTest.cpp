@@ -185,6 +185,56 @@ TEST(FirmwareUpdate, StopEndsAfterTheBlockInProgress)
     EXPECT_EQ(rig.device.bootloader().updatesCompleted(), 1);
 }
 
+// A stop asked for at any moment before the erase leaves the device as it was: its
+// memory keeps the firmware, a bootloader that was woken is left again with the end
+// byte, and the update says so. Asked for during the erase, it ends before the first
+// block.
+TEST(FirmwareUpdate, AStopBeforeTheEraseLeavesTheDeviceUntouched)
+{
+    const std::string untouched = "Firmware update přerušen před smazáním paměti\r\nFirmware zařízení zůstal beze změny.";
+    const std::string stopped = "Firmware update přerušen\r\nZařízení nebude fungovat dokud se nenahraje firmware.";
+    const std::size_t wake = 2 + bus::kBootloaderWakeWord.size(); // the ping, then the word
+    struct Case {
+        const char* name;
+        std::function<bool(UpdateRig&)> stopWhen;
+        std::string result;
+        bool erased;
+    };
+    const std::vector<Case> cases{
+        {"before anything is sent", [](UpdateRig&) { return true; }, untouched, false},
+        {"while the wake-up word is answered",
+         [wake](UpdateRig& r) { return r.device.hostBytes().size() >= wake; }, untouched, false},
+        {"while the type is reported",
+         [wake](UpdateRig& r) { return r.device.hostBytes().size() > wake; }, untouched, false},
+        {"during the erase",
+         [](UpdateRig& r) { return !r.device.hostBytes().empty() && r.device.hostBytes().back() == 0x07; }, stopped,
+         true},
+    };
+    TempDir dir;
+    const Bytes first = patternBytes(0x1000, 1);
+    const std::string firstFile = objcopyHex(dir, "first", first, 0);
+    const std::string secondFile = objcopyHex(dir, "second", patternBytes(0x1000, 2), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateRig rig;
+        rig.connect();
+        ASSERT_EQ(rig.update(firstFile), "Firmware update proveden");
+        const int blocksBefore = rig.device.bootloader().blocksWritten();
+        rig.connect();
+        rig.progress.stopWhen = [&rig, &c] { return c.stopWhen(rig); };
+        EXPECT_EQ(rig.update(secondFile), c.result);
+        EXPECT_EQ(rig.device.bootloader().blocksWritten(), blocksBefore);
+        EXPECT_EQ(rig.progress.ends, 2);
+        EXPECT_EQ(rig.device.bootloader().active(), c.erased) << "a woken bootloader is left unless erased";
+        if (!c.erased) {
+            EXPECT_TRUE(std::equal(first.begin(), first.end(), rig.memory().begin())) << "the firmware is kept";
+            EXPECT_EQ(find(rig.device.hostBytes(), {0x07}), std::string::npos) << "no erase";
+        } else {
+            EXPECT_NE(rig.device.hostBytes().back(), 0xFF) << "no end byte after the erase";
+        }
+    }
+}
+
 TEST(FirmwareUpdate, NothingIsSentWithoutAnOpenLink)
 {
     UpdateRig rig;

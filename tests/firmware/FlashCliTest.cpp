@@ -67,6 +67,8 @@ TEST(FlashOverPty, FailuresExitWithTheirText)
          "Neznámé zařízení. Neumím provést update firmwaru\n"},
         {"Ctrl+C during the blocks", {"--line-rate"}, "", {"/usr/bin/timeout", "--preserve-status", "-s", "INT", "3"},
          "Firmware update přerušen\nZařízení nebude fungovat dokud se nenahraje firmware.\n"},
+        {"Ctrl+C while connecting", {"--line-rate"}, "", {"/usr/bin/timeout", "--preserve-status", "-s", "INT", "0.08"},
+         "Firmware update přerušen před smazáním paměti\nFirmware zařízení zůstal beze změny.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -17,6 +17,7 @@
 #include "support/ScriptedPrompter.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace lumo::test {
@@ -40,8 +41,15 @@ public:
     {
         ++idles;
         mark();
+        if (stopWhen && stopWhen())
+            stopAsked = true; // as "Stop" pressed while the update waits
     }
-    bool stillWanted() override { return stopAfterBlocks < 0 || static_cast<int>(written.size()) < stopAfterBlocks; }
+    bool stillWanted() override
+    {
+        if (stopWhen && stopWhen())
+            stopAsked = true;
+        return !stopAsked && (stopAfterBlocks < 0 || static_cast<int>(written.size()) < stopAfterBlocks);
+    }
     void end() override
     {
         shown = false;
@@ -54,6 +62,8 @@ public:
     std::vector<int> written;
     long idles = 0;
     int stopAfterBlocks = -1; // "Stop" once this many blocks are written
+    std::function<bool()> stopWhen; // "Stop" from the first report at which this holds
+    bool stopAsked = false;
     std::int64_t longestGapMs = 0; // between two reports from begin on
 
 private:

@@ -181,6 +181,21 @@ TEST_F(FirmwareWindowTest, StopEndsAfterTheBlockInProgress)
     EXPECT_TRUE(device->bootloader().active());
 }
 
+TEST_F(FirmwareWindowTest, StopBeforeTheEraseLeavesTheDeviceAsItWas)
+{
+    // Pressed as soon as the window shows, while the update still waits before waking
+    // the bootloader.
+    whenGaugeShows(0, [&] { QMetaObject::invokeMethod(progress->BitBtn1, &QPushButton::click, Qt::QueuedConnection); });
+    prompter.files.push_back(hex);
+    form.MenuItem7->trigger();
+    EXPECT_EQ(prompter.messages(),
+              std::vector<std::string>{
+                  "Firmware update přerušen před smazáním paměti\r\nFirmware zařízení zůstal beze změny."});
+    EXPECT_EQ(device->bootloader().blocksWritten(), 0);
+    EXPECT_FALSE(device->bootloader().active());
+    EXPECT_FALSE(progress->isVisible());
+}
+
 void click(QPushButton* button)
 {
     const QPointF centre(button->width() / 2.0, button->height() / 2.0);
