@@ -39,6 +39,8 @@ bool PortPathMissing(const std::string& path);
 // Serial ports by path. On Linux the real hardware path: kernel tty devices, raw 8N1,
 // poll() for the read time-out, FIONREAD/TIOCOUTQ for the queues, tcflush for purge;
 // errno maps to statuses: ENOENT/ENXIO -> 2, EACCES/EBUSY -> 3, EIO/ENODEV/hang-up -> 4.
+// An open port is held with TIOCEXCL and an exclusive flock(); a port another program
+// holds is "device not opened", its detail naming that program where the system says.
 // On Windows the paths are COM ports ("COM3", "\\.\COM12"), opened exclusively through
 // the Win32 serial API; not found -> 2, in use or refused -> 3, failed transfer -> 4.
 // An unknown handle is 1 on both.
@@ -94,6 +96,9 @@ private:
     FtStatus refreshPorts();
     // Notes "path: reason" for lastErrorDetail and maps errno to a status.
     FtStatus failed(const std::string& path, int e, FtStatus fallback);
+    // Another program has the port: notes who, where the system says, and returns
+    // "device not opened".
+    FtStatus inUse(const std::string& path);
     FtStatus hangUp(const std::string& path);
 
     std::string m_sysfsRoot;

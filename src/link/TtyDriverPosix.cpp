@@ -3,14 +3,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -66,7 +72,65 @@ bool hungUp(int fd)
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
+// The name of process `pid` ("lumo-cli (pid 1234)"), or "pid 1234" when it cannot be read.
+std::string processText(long pid)
+{
+    std::string name;
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::getline(comm, name);
+    const std::string id = "pid " + std::to_string(pid);
+    return name.empty() ? id : name + " (" + id + ")";
+}
+
+// Who holds the port open at `path`, as far as the system tells: the process with a lock
+// on it in /proc/locks, else the processes with it open in /proc/*/fd (only the
+// superuser sees other users' descriptors). Empty when nothing says.
+std::string portHolders(const std::string& path)
+{
+    struct stat port {};
+    if (::stat(path.c_str(), &port) != 0)
+        return {};
+    char key[64];
+    std::snprintf(key, sizeof key, "%02x:%02x:%llu", ::major(port.st_dev), ::minor(port.st_dev),
+                  static_cast<unsigned long long>(port.st_ino));
+    // "1: FLOCK  ADVISORY  WRITE 1234 00:1a:3 0 EOF"; waiters have "->" after the number.
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, where;
+        fields >> number >> kind;
+        if (kind == "->")
+            continue;
+        fields >> mode >> access >> pid >> where;
+        if (kind == "FLOCK" && where == key)
+            return processText(std::strtol(pid.c_str(), nullptr, 10));
+    }
+    std::string holders;
+    std::error_code ec;
+    for (const auto& process : fs::directory_iterator("/proc", ec)) {
+        const std::string pidText = process.path().filename().string();
+        if (pidText.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code fdEc;
+        for (const auto& fd : fs::directory_iterator(process.path() / "fd", fdEc)) {
+            struct stat target {};
+            if (::stat(fd.path().c_str(), &target) == 0 && S_ISCHR(target.st_mode) && target.st_rdev == port.st_rdev) {
+                holders += (holders.empty() ? "" : ", ") + processText(std::strtol(pidText.c_str(), nullptr, 10));
+                break;
+            }
+        }
+    }
+    return holders;
+}
+
 } // namespace
+
+FtStatus TtyDriver::inUse(const std::string& path)
+{
+    const std::string who = portHolders(path);
+    m_lastError = path + ": port je obsazen" + (who.empty() ? " jiným programem" : ", používá ho " + who);
+    return ftDeviceNotOpened;
+}
 
 FtStatus TtyDriver::failed(const std::string& path, int e, FtStatus fallback)
 {
@@ -77,9 +141,21 @@ FtStatus TtyDriver::failed(const std::string& path, int e, FtStatus fallback)
 FtStatus TtyDriver::openPort(Open& open)
 {
     const int fd = ::open(open.port.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
+    if (fd < 0) {
+        if (errno == EBUSY) // the exclusive flag of another program
+            return inUse(open.port.path);
         return failed(open.port.path, errno, ftDeviceNotOpened);
-    // Exclusive use: a second program opening the port would steal our bytes.
+    }
+    // Exclusive use: a second program opening the port would steal our bytes. The lock is
+    // the one serial tools take (the superuser passes the exclusive flag, not the lock);
+    // it goes with the descriptor.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int e = errno;
+        ::close(fd);
+        if (e == EWOULDBLOCK)
+            return inUse(open.port.path);
+        return failed(open.port.path, e, ftDeviceNotOpened);
+    }
     if (::ioctl(fd, TIOCEXCL) != 0) {
         const int e = errno;
         ::close(fd);

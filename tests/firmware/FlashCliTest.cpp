@@ -87,6 +87,33 @@ TEST(FlashOverPty, FailuresExitWithTheirText)
     }
 }
 
+// A second program cannot break a running update, not even the superuser's: it is
+// refused and told who holds the port.
+TEST(FlashOverPty, APortInUseIsRefusedNamingWhoHasIt)
+{
+    TempDir dir;
+    const std::string memory = dir.file("memory.bin");
+    LumoSimProcess sim;
+    std::string port;
+    ASSERT_TRUE(sim.start(port, {"--firmware-out", memory, "--no-devices", "--line-rate"}));
+    // 128 blocks of 11 ms on the line: the update runs from about 0.4 s to 1.9 s.
+    const Bytes image = patternBytes(0x2000, 0x23);
+    const std::string hex = objcopyHex(dir, "fw", image, 0);
+    ProgramResult flash;
+    std::thread update([&] { flash = runProgram({kLumoCliPath, "--port", port, "flash", hex}); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const ProgramResult ping = runProgram({kLumoCliPath, "--port", port, "ping"});
+    update.join();
+
+    EXPECT_NE(ping.exitCode, 0);
+    EXPECT_NE(ping.err.find(port + ": port je obsazen, používá ho lumo-cli (pid "), std::string::npos) << ping.err;
+    EXPECT_EQ(flash.exitCode, 0) << flash.err;
+    EXPECT_EQ(flash.out, kUpdateDone);
+    Bytes expected(0x10000, 0xFF);
+    std::copy(image.begin(), image.end(), expected.begin());
+    EXPECT_EQ(awaitFile(memory), expected);
+}
+
 TEST(FlashCli, UnreadableFileAndHexFile)
 {
     TempDir dir;

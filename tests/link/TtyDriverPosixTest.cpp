@@ -254,11 +254,14 @@ TEST_F(TtyPtyTest, OpenFailures)
     missing.listDeviceCount(n);
     EXPECT_EQ(missing.openByLocation(1, h), ftDeviceNotFound);
 
-    if (::geteuid() != 0) { // the exclusive flag does not stop the superuser
-        TtyDriver other("", {{slave, "x", 1, ""}});
-        other.listDeviceCount(n);
-        EXPECT_EQ(other.openByLocation(1, h), ftDeviceNotOpened);
-    }
+    // Another program (here another driver) is refused, the superuser too, and told who
+    // holds the port.
+    TtyDriver other("", {{slave, "x", 1, ""}});
+    other.listDeviceCount(n);
+    EXPECT_EQ(other.openByLocation(1, h), ftDeviceNotOpened);
+    EXPECT_EQ(other.lastErrorDetail().rfind(slave + ": port je obsazen, používá ho ", 0), 0u) << other.lastErrorDetail();
+    EXPECT_NE(other.lastErrorDetail().find("(pid " + std::to_string(::getpid()) + ")"), std::string::npos)
+        << other.lastErrorDetail();
     // Closing gives the exclusive flag back, so another program can open the port.
     driver->close(handle);
     TtyDriver next("", {{slave, "x", 1, ""}});
