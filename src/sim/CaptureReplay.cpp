@@ -18,8 +18,9 @@ bool whole(const std::vector<std::uint8_t>& m)
 }
 } // namespace
 
-CaptureReplay::CaptureReplay(const std::string& path, double speed)
-    : m_reader(std::make_unique<bus::CaptureReader>(path)), m_speed(speed > 0 ? speed : 1.0)
+CaptureReplay::CaptureReplay(const std::string& path, double speed, double maxGapSeconds)
+    : m_reader(std::make_unique<bus::CaptureReader>(path)), m_speed(speed > 0 ? speed : 1.0),
+      m_maxGapUs(static_cast<std::int64_t>(std::llround((maxGapSeconds > 0 ? maxGapSeconds : kDefaultMaxGapSeconds) * 1e6)))
 {
     fetch();
 }
@@ -30,21 +31,37 @@ void CaptureReplay::fetch()
 {
     m_havePending = false;
     while (m_reader->next(m_event)) {
+        if (m_event.kind == bus::CaptureEvent::Kind::Start) {
+            // Recordings joined into one file: the time between them was never on the
+            // bus, and the next one's first time report counts from its own start.
+            if (m_lastPcUs >= 0)
+                m_newRecording = true;
+            continue;
+        }
         if (m_event.kind != bus::CaptureEvent::Kind::Message)
             continue;
         if (!whole(m_event.bytes)) {
             ++m_leftOut;
             continue;
         }
-        if (m_lastPcUs >= 0) {
+        m_pending.shortenedFromUs = 0;
+        if (m_lastPcUs >= 0 && !m_newRecording) {
             const bool reported = m_event.hwDelta >= 0 && m_event.hwDelta < kNoHardwareTime;
             const std::int64_t gapUs =
                 reported ? std::int64_t{m_event.hwDelta} * 1000 : std::max<std::int64_t>(0, m_event.utcUs - m_lastPcUs);
-            m_busUs += static_cast<double>(gapUs);
+            double playUs = static_cast<double>(gapUs) / m_speed;
+            if (playUs > static_cast<double>(m_maxGapUs)) {
+                m_pending.shortenedFromUs = std::llround(playUs);
+                playUs = static_cast<double>(m_maxGapUs);
+                ++m_gapsShortened;
+            }
+            m_playUs += playUs;
         }
+        m_newRecording = false;
         m_lastPcUs = m_event.utcUs;
         m_pending.message = m_event.bytes;
         m_pending.hwDelta = m_event.hwDelta;
+        m_pending.number = ++m_fetched;
         m_havePending = true;
         return;
     }
@@ -74,13 +91,15 @@ bool CaptureReplay::next(std::int64_t nowUs, Item& item)
     }
     if (!m_havePending)
         return false;
-    const std::int64_t due = m_startUs + static_cast<std::int64_t>(std::llround(m_busUs / m_speed));
+    const std::int64_t due = m_startUs + static_cast<std::int64_t>(std::llround(m_playUs));
     if (due > nowUs)
         return false;
     item = m_pending;
     item.atUs = due;
     ++m_played;
     fetch();
+    if (item.shortenedFromUs > 0 && m_onGapShortened)
+        m_onGapShortened(item);
     return true;
 }
 

@@ -39,6 +39,9 @@ const char* kUsage =
     "  --replay FILE             play a capture's bus messages (.lumocap) with their original\n"
     "                            spacing once the host starts receiving, instead of the devices\n"
     "  --speed X                 play the capture X times faster (0.01 to 1000, default 1)\n"
+    "  --max-gap S               no pause longer than S seconds (0.01 to 3600, default 2):\n"
+    "                            longer ones are shortened, with a notice; the time between\n"
+    "                            recordings joined in one capture is not played at all\n"
     "  --firmware-out FILE       after each completed firmware update, write the program\n"
     "                            memory (32 or 64 KiB) to FILE\n"
     "  --no-bootloader           no bootloader: firmware updates are refused\n"
@@ -73,6 +76,28 @@ bool writeMemory(const std::string& path, const lumo::sim::Bytes& memory)
     return !ec;
 }
 
+// A pause as a person reads it: "1.5 s", "3 min 20 s", "2 h 5 min", "20 d 3 h".
+std::string durationText(std::int64_t us)
+{
+    const std::int64_t s = us / 1'000'000;
+    char text[64];
+    if (s >= 86400)
+        std::snprintf(text, sizeof text, "%lld d %lld h", static_cast<long long>(s / 86400),
+                      static_cast<long long>(s % 86400 / 3600));
+    else if (s >= 3600)
+        std::snprintf(text, sizeof text, "%lld h %lld min", static_cast<long long>(s / 3600),
+                      static_cast<long long>(s % 3600 / 60));
+    else if (s >= 60)
+        std::snprintf(text, sizeof text, "%lld min %lld s", static_cast<long long>(s / 60),
+                      static_cast<long long>(s % 60));
+    else
+        std::snprintf(text, sizeof text, "%.3g s", static_cast<double>(us) / 1e6);
+    return text;
+}
+
+// So many shortened pauses are told one by one; the rest only in the final count.
+constexpr std::uint64_t kGapNotices = 10;
+
 // Says once what became of the capture: played, left out, unreadable lines.
 void reportReplay(const lumo::sim::CaptureReplay& replay)
 {
@@ -80,6 +105,9 @@ void reportReplay(const lumo::sim::CaptureReplay& replay)
     if (replay.leftOut() > 0)
         std::cerr << ", " << replay.leftOut() << " cut short when recorded left out";
     std::cerr << "\n";
+    if (replay.gapsShortened() > 0)
+        std::cerr << "lumo-sim: zkrácených pauz: " << replay.gapsShortened() << " (--max-gap "
+                  << durationText(replay.maxGapUs()) << ")\n";
     for (const auto& p : replay.reader().problems())
         std::cerr << "lumo-sim: " << p.text << "\n";
     if (replay.reader().problemCount() > replay.reader().problems().size())
@@ -131,6 +159,7 @@ int main(int argc, char** argv)
     bool devices = true;
     std::string replayPath;
     double speed = 1.0;
+    double maxGap = lumo::sim::CaptureReplay::kDefaultMaxGapSeconds;
     std::string firmwareOut;
     std::string linkPath;
     double unplugAfter = -1; // seconds from the start; below 0: never by itself
@@ -191,6 +220,14 @@ int main(int argc, char** argv)
                 std::cerr << "lumo-sim: --speed takes a number from 0.01 to 1000\n";
                 return 2;
             }
+        } else if (a == "--max-gap") {
+            const std::string text = value();
+            char* end = nullptr;
+            maxGap = std::strtod(text.c_str(), &end);
+            if (end == text.c_str() || *end != '\0' || !std::isfinite(maxGap) || maxGap < 0.01 || maxGap > 3600) {
+                std::cerr << "lumo-sim: --max-gap takes a number of seconds from 0.01 to 3600\n";
+                return 2;
+            }
         } else if (a == "--firmware-out") {
             firmwareOut = value();
         } else if (a == "--no-bootloader") {
@@ -214,7 +251,17 @@ int main(int argc, char** argv)
         devices = false;
         device.setTimeReports(false);
         try {
-            device.setReplay(std::make_unique<lumo::sim::CaptureReplay>(replayPath, speed));
+            auto replay = std::make_unique<lumo::sim::CaptureReplay>(replayPath, speed, maxGap);
+            const std::string limit = durationText(replay->maxGapUs());
+            replay->setOnGapShortened([limit](const lumo::sim::CaptureReplay::Item& item) {
+                static std::uint64_t told = 0;
+                if (++told > kGapNotices)
+                    return;
+                std::cerr << "lumo-sim: pauza " << durationText(item.shortenedFromUs) << " před zprávou " << item.number
+                          << " zkrácena na " << limit << (told == kGapNotices ? " (další jen sečtu na konci)" : "")
+                          << "\n";
+            });
+            device.setReplay(std::move(replay));
         } catch (const lumo::base::FileError& e) {
             std::cerr << "lumo-sim: " << e.what() << "\n";
             return 1;

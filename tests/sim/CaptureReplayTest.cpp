@@ -152,6 +152,53 @@ TEST_F(CaptureReplayTest, StartsWhenTheHostStartsReceiving)
     EXPECT_EQ(receiveFor(1500).size(), 6u - got.size());
 }
 
+// Two recordings joined into one file (20 days apart) play one after the other without
+// the time between them; a pause longer than the limit, by the PC's time or the
+// hardware's, is shortened to it and told.
+TEST_F(CaptureReplayTest, GapsBetweenRecordingsAreSkippedAndLongOnesShortened)
+{
+    std::ofstream(path) << "lumo-capture 1 start=100.000000\n"
+                           "100.500000 msg hw=0 03 FE 30 08 00 01 01 3C\n"          // 0
+                           "105.500000 msg 03 FE 30 08 00 01 00 3B\n"               // 5 s by the PC: 2 s
+                           "105.600000 msg hw=65535 05 FE 01 06 00 0A\n"            // +100 ms
+                           "lumo-capture 1 start=1728100.000000\n"                   // 20 days later
+                           "1728100.100000 msg hw=900 05 FE 01 06 00 0B\n"          // nothing between
+                           "1728100.200000 msg hw=40000 0A FE 02 07 00 32 3B\n";  // 40 s by the hardware: 2 s
+    struct Case {
+        double speed;
+        std::vector<double> offsetsMs;
+        std::vector<std::int64_t> shortenedFromMs; // of messages 2 and 5
+    } cases[] = {
+        {1, {0, 2000, 2100, 2100, 4100}, {5000, 40000}},
+        {4, {0, 1250, 1275, 1275, 3275}, {1250, 10000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speed);
+        device = std::make_unique<SimulatedConfigurator>(clock);
+        auto replay = std::make_unique<CaptureReplay>(path.string(), c.speed, 2.0);
+        std::vector<CaptureReplay::Item> told;
+        replay->setOnGapShortened([&told](const CaptureReplay::Item& item) { told.push_back(item); });
+        device->setReplay(std::move(replay));
+        write({9, 3, bus::kDebugGuardByte});
+        receiveFor(10);
+        const std::int64_t startUs = clock.nowUs() + CaptureReplay::kLeadMs * 1000;
+        device->purgeToHost();
+        const auto got = receiveFor(5000);
+        ASSERT_EQ(got.size(), c.offsetsMs.size());
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR((got[i].atUs - startUs) / 1000.0, c.offsetsMs[i], 0.3) << i;
+        EXPECT_EQ(got[3].hwDelta, 900) << "the recorded time report goes with it";
+        ASSERT_EQ(told.size(), c.speed == 1 ? 2u : 1u) << "1.25 s is no pause to shorten";
+        EXPECT_EQ(told.back().number, 5u);
+        EXPECT_EQ(told.back().shortenedFromUs, c.shortenedFromMs[1] * 1000);
+        if (c.speed == 1) {
+            EXPECT_EQ(told[0].number, 2u);
+            EXPECT_EQ(told[0].shortenedFromUs, c.shortenedFromMs[0] * 1000);
+        }
+        EXPECT_EQ(device->replay()->gapsShortened(), told.size());
+    }
+}
+
 TEST_F(CaptureReplayTest, AnUnreadableCaptureIsAFileError)
 {
     EXPECT_THROW(CaptureReplay((path / "none").string(), 1), base::FileError);
