@@ -28,7 +28,10 @@ int main(int argc, char** argv)
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e);
+        // --help and --version end the parse with success.
+        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success))
+            return app.exit(e);
+        return lumo::cli::sayUsageError(app, e);
     }
     if (app.get_subcommands().empty()) {
         std::cout << app.help();

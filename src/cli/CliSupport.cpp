@@ -4,6 +4,7 @@
 #include "base/Utf8Path.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
+#include "cli/OptionChecks.h"
 
 #include <algorithm>
 #include <csignal>
@@ -49,6 +50,14 @@ base::NameTables loadNameTablesFor(const std::string& tablesDir, bool simulate, 
         ok = false;
         return {};
     }
+}
+
+CLI::Option* addTablesOption(CLI::App& command, std::string& tablesDir)
+{
+    return command
+        .add_option("--tables", tablesDir,
+                    "folder with DevTypes.txt and Extended.txt (default: as the window finds them)")
+        ->check(ExistingFolder());
 }
 
 backend::DriverBackend openBackend(const CliContext& ctx, base::Clock& clock, const std::string& who)
@@ -176,10 +185,10 @@ void addTimeColumnOption(CLI::App& command, log::TimeColumn& target)
 }
 
 ReceiveSession::ReceiveSession(const CliContext& ctx, const Options& o, const std::string& who)
-    : m_who(who), m_capturePath(o.capturePath), m_prompter(who)
+    : m_who(who), m_capturePath(o.capturePath), m_tablesAsked(!o.tablesDir.empty()), m_prompter(who)
 {
     m_backend = openBackend(ctx, m_clock, who);
-    m_tables = loadNameTablesFor({}, ctx.simulate, who, m_tablesOk);
+    m_tables = loadNameTablesFor(o.tablesDir, ctx.simulate, who, m_tablesOk);
     m_writer = std::make_unique<log::LogWriter>(m_logClock, m_tables);
     m_writer->renderer().setShowTimes(o.times);
     m_writer->renderer().setShowAccepts(o.accept);
@@ -188,7 +197,14 @@ ReceiveSession::ReceiveSession(const CliContext& ctx, const Options& o, const st
     const bool colours = !o.noColor && stdoutIsColourTerminal();
     m_terminal = std::make_unique<log::TerminalLogSink>(std::cout, colours);
     m_sink = std::make_unique<CountingSink>(*m_terminal, o.count);
-    m_writer->setLogSink(m_sink.get());
+    if (o.filter.empty()) {
+        m_writer->setLogSink(m_sink.get());
+    } else {
+        // The window's "Filtr": the filtered view alone, fed by the writer's own rule.
+        m_writer->setFilteredSink(m_sink.get());
+        m_writer->setFilterText(o.filter);
+        m_writer->setFilterEnabled(true);
+    }
     m_timer = std::make_unique<SessionTimer>(m_clock, *m_sink);
     m_receiveLog = std::make_unique<WriterLog>(*m_writer, o.printLog, o.tap, who);
     m_recorder = std::make_unique<capture::CaptureRecorder>(*m_receiveLog, m_clock, &m_logClock);
@@ -222,6 +238,9 @@ ReceiveSession::~ReceiveSession()
 
 bool ReceiveSession::start()
 {
+    // A folder of tables that cannot be read ends the command, as it ends decode.
+    if (m_tablesAsked && !m_tablesOk)
+        return false;
     m_loop->PrijimatButtonClick();
     if (!m_loop->receiving())
         return false;

@@ -65,6 +65,9 @@ void addTimeColumnOption(CLI::App& command, log::TimeColumn& target);
 
 base::NameTables loadNameTablesFor(const std::string& tablesDir, bool simulate, const std::string& who, bool& ok);
 
+// --tables FOLDER of a subcommand, as decode, compose and the listeners take it.
+CLI::Option* addTablesOption(CLI::App& command, std::string& tablesDir);
+
 // The device backend the common options choose; its notice (if any) goes to stderr.
 backend::DriverBackend openBackend(const CliContext& ctx, base::Clock& clock, const std::string& who);
 
@@ -81,6 +84,10 @@ public:
         bool noColor = false; // plain text even on a terminal
         long count = 0;       // end after this many log lines (0: no limit)
         std::string capturePath; // record everything received into this capture file
+        std::string tablesDir; // the name tables from this folder (empty: as the window finds them)
+        // Only the lines that contain this text are printed, as the window's filtered
+        // view shows them (empty: every line). --count counts the printed ones.
+        std::string filter;
         bool printLog = true; // false: the log is not printed (a tap still gets it all)
         link::ReceiveLog* tap = nullptr; // also gets everything the log gets
         // A configurator lost while receiving is looked for every second and receiving
@@ -91,8 +98,9 @@ public:
     ~ReceiveSession();
 
     // Connects as the scan does when nothing is open and starts receiving (and recording,
-    // when a capture file was asked for); false (the reason said on stderr) when no
-    // configurator could be opened or the capture file not made. Says what was opened.
+    // when a capture file was asked for); false (the reason said on stderr) when the
+    // tables of a given folder could not be read, no configurator could be opened or the
+    // capture file not made. Says what was opened.
     bool start();
     // Ticks the receive loop every 50 ms (at once when a pass asks to continue) for
     // seconds (0: no limit) or until the line count is reached or Ctrl+C / SIGTERM;
@@ -131,6 +139,7 @@ private:
     // printed time lines agree to the millisecond.
     capture::EventClock m_logClock{m_clock};
     std::string m_capturePath;
+    bool m_tablesAsked = false; // a folder was given
     StderrPrompter m_prompter;
     backend::DriverBackend m_backend;
     bool m_tablesOk = true;

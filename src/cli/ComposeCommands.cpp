@@ -84,6 +84,9 @@ std::string tabbed(const std::vector<std::string>& cells)
     return out;
 }
 
+constexpr const char* kCommand = "lumo-cli compose";
+
+// Faults of the command line exit with kUsageExit; tables that cannot be read with 1.
 int runCompose(const CliContext& ctx, const ComposeOptions& o)
 {
     const std::string who = "lumo-cli compose: ";
@@ -92,17 +95,13 @@ int runCompose(const CliContext& ctx, const ComposeOptions& o)
     if (!tablesOk)
         return 1;
     const auto devId = base::parseHexDigits(o.devId);
-    if (!devId || *devId < 1 || *devId > 254) {
-        std::cerr << who << "--devid takes an address 01..FE in hex, not " << o.devId << '\n';
-        return 1;
-    }
+    if (!devId || *devId < 1 || *devId > 254)
+        return sayUsageError(kCommand, "--devid takes an address 01..FE in hex, not " + quoteForMessage(o.devId));
     base::LocalTime today = base::splitLocalMs(base::SystemClock().localTimeMs());
     if (!o.date.empty()) {
         const auto date = parseDate(o.date);
-        if (!date) {
-            std::cerr << who << "--date takes YYYY-MM-DD, not " << o.date << '\n';
-            return 1;
-        }
+        if (!date)
+            return sayUsageError(kCommand, "--date takes YYYY-MM-DD, not " + quoteForMessage(o.date));
         today = *date;
     }
 
@@ -122,16 +121,13 @@ int runCompose(const CliContext& ctx, const ComposeOptions& o)
             const auto eq = argument.find('=');
             const std::string number = op == "--click" ? argument : argument.substr(0, eq);
             const auto n = compose::parseDecimalInteger(number);
-            if ((op != "--click" && eq == std::string::npos) || !n) {
-                std::cerr << who << op << " takes " << (op == "--click" ? "COL" : "COL=TEXT") << ", not " << argument
-                          << '\n';
-                return 1;
-            }
-            if (*n < 1 || *n >= composer.grid().colCount()) {
-                std::cerr << who << op << ": the grid has columns 1.." << composer.grid().colCount() - 1
-                          << " (column 0 holds the kind)\n";
-                return 1;
-            }
+            if ((op != "--click" && eq == std::string::npos) || !n)
+                return sayUsageError(kCommand, op + " takes " + (op == "--click" ? "COL" : "COL=TEXT") + ", not " +
+                                                   quoteForMessage(argument));
+            if (*n < 1 || *n >= composer.grid().colCount())
+                return sayUsageError(kCommand, op + ": the grid has columns 1.." +
+                                                   std::to_string(composer.grid().colCount() - 1) +
+                                                   " (column 0 holds the kind)");
             column = static_cast<int>(*n);
             if (eq != std::string::npos)
                 cellText = argument.substr(eq + 1);
@@ -141,14 +137,11 @@ int runCompose(const CliContext& ctx, const ComposeOptions& o)
             composer.VstupSGSetEditText(column, 1);
         } else if (op == "--pick") {
             const auto items = composer.pickList(column, 1);
-            if (!items) {
-                std::cerr << who << "cell (" << column << ", 1) has no pick list\n";
-                return 1;
-            }
-            if (std::find(items->begin(), items->end(), cellText) == items->end()) {
-                std::cerr << who << "\"" << cellText << "\" is not in the pick list of cell (" << column << ", 1)\n";
-                return 1;
-            }
+            if (!items)
+                return sayUsageError(kCommand, "cell (" + std::to_string(column) + ", 1) has no pick list");
+            if (std::find(items->begin(), items->end(), cellText) == items->end())
+                return sayUsageError(kCommand, quoteForMessage(cellText) + " is not in the pick list of cell (" +
+                                                   std::to_string(column) + ", 1)");
             pick.choice = cellText;
             composer.VstupSGClick(column, 1);
         } else if (op == "--click") {
@@ -173,6 +166,7 @@ struct SendOptions {
     bool noColor = false;
     bool reconnect = false;
     bool allowMarkers = false;
+    std::string tablesDir;
     std::vector<std::string> texts;
 };
 
@@ -210,6 +204,7 @@ int runSend(const CliContext& ctx, SendOptions o)
     ReceiveSession::Options logOptions;
     logOptions.noColor = o.noColor;
     logOptions.reconnect = o.reconnect;
+    logOptions.tablesDir = o.tablesDir;
     ReceiveSession session(ctx, logOptions, who);
     // Receiving starts first: what answers the message arrives after it.
     if (o.listenSeconds > 0 && !session.start())
@@ -256,9 +251,7 @@ void registerComposeCommands(CLI::App& app, CliContext& ctx)
     compose->add_option("kind", composeOptions->kind, "the message kind, as PrikazLB lists it")
         ->required()
         ->check(CLI::IsMember(kinds));
-    compose->add_option("--tables", composeOptions->tablesDir,
-                        "folder with DevTypes.txt and Extended.txt (default: as the window finds them)")
-        ->check(ExistingFolder());
+    addTablesOption(*compose, composeOptions->tablesDir);
     compose->add_option("--devid", composeOptions->devId, "the configurator's address, the default sender (hex)")
         ->capture_default_str();
     compose->add_option("--date", composeOptions->date, "today for cfgVersion, YYYY-MM-DD");
@@ -287,7 +280,9 @@ void registerComposeCommands(CLI::App& app, CliContext& ctx)
     auto sendOptions = std::make_shared<SendOptions>();
     CLI::App* send = app.add_subcommand(
         "send", "send each TEXT as \"Vyšli\" does (one packet each, in order; connects as the scan does)");
-    send->add_option("--repeat", sendOptions->repeat, "the repeat count sent with each message (\"Opakovat\")")
+    send->add_option("--repeat", sendOptions->repeat,
+                     "the repeat count sent with each message (1 to " + std::to_string(compose::kMaxRepeatCount) +
+                         "; \"Opakovat\")")
         ->check(WholeNumberInRange(1, compose::kMaxRepeatCount, "repeats"))
         ->capture_default_str();
     CLI::Option* listen = send->add_option("--listen", sendOptions->listenSeconds,
@@ -299,6 +294,7 @@ void registerComposeCommands(CLI::App& app, CliContext& ctx)
         ->needs(listen);
     send->add_flag("--allow-markers", sendOptions->allowMarkers,
                    "send texts that still hold the composer's markers (\"??\"), which send nothing");
+    addTablesOption(*send, sendOptions->tablesDir);
     send->add_option("text", sendOptions->texts,
                      "message texts (\"label:01 42 FE 09 00 01 4C 55 EC\"); single bytes given as separate "
                      "arguments form one text")

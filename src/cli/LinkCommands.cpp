@@ -82,6 +82,9 @@ void runList(CliContext& ctx)
         ctx.exitCode = 1;
         return;
     }
+    // An empty stdout alone cannot tell "nothing plugged in" from a listing that failed.
+    if (l.deviceCount() == 0)
+        std::cerr << "lumo-cli list: no device found (plug in the configurator, or use --port PATH or --simulate)\n";
     for (std::uint32_t i = 0; i < l.deviceCount(); ++i) {
         if (l.GetFTDeviceDescription(i) != link::ftOk || l.GetFTDeviceLocation(i) != link::ftOk) {
             ctx.exitCode = 1;

@@ -146,9 +146,7 @@ void registerLogCommands(CLI::App& app, CliContext& ctx)
     CLI::App* cmd = app.add_subcommand(
         "decode", "render bus messages as the traffic log shows them (HEX arguments, or one message per line on stdin)");
     cmd->add_flag("--runs", opts->runs, "one line per coloured run: attribute name, a tab, the run's text");
-    cmd->add_option("--tables", opts->tablesDir,
-                    "folder with DevTypes.txt and Extended.txt (default: as the window finds them)")
-        ->check(ExistingFolder());
+    addTablesOption(*cmd, opts->tablesDir);
     cmd->add_flag("--accept", opts->accept, "show Accept messages (as a ticked \"Potvrzení\")");
     CLI::Option* hex = cmd->add_option("hex", opts->hex,
                                        "one message per argument (\"01 FE 01 0B ...\" or 01FE010B...); single "

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <iostream>
 #include <system_error>
 
 namespace lumo::cli {
@@ -26,6 +27,23 @@ std::string rangeText(const std::string& lo, const std::string& hi, const std::s
 }
 
 } // namespace
+
+int sayUsageError(const std::string& command, const std::string& what)
+{
+    std::cout.flush();
+    std::cerr << command << ": " << what << '\n' << "Run \"" << command << " --help\" for its options.\n";
+    return kUsageExit;
+}
+
+int sayUsageError(const CLI::App& app, const CLI::Error& error)
+{
+    std::string command = app.get_name();
+    for (const CLI::App* sub = &app; !sub->get_subcommands().empty();) {
+        sub = sub->get_subcommands().back();
+        command += ' ' + sub->get_name();
+    }
+    return sayUsageError(command, error.what());
+}
 
 std::string quoteForMessage(std::string_view text)
 {
@@ -61,7 +79,7 @@ CLI::Validator NumberInRange(double lo, double hi, const std::string& what, cons
                 return expected + " is expected, not " + quoteForMessage(text);
             return {};
         },
-        expected);
+        "");
 }
 
 CLI::Validator WholeNumberInRange(std::int64_t lo, std::int64_t hi, const std::string& what, const std::string& note)
@@ -77,7 +95,7 @@ CLI::Validator WholeNumberInRange(std::int64_t lo, std::int64_t hi, const std::s
                 return expected + " is expected, not " + quoteForMessage(text);
             return {};
         },
-        expected);
+        "");
 }
 
 CLI::Validator PortSpec()
@@ -105,6 +123,12 @@ CLI::Validator ExistingFolder()
             return {};
         },
         "FOLDER");
+}
+
+CLI::Validator NonEmptyText(const std::string& why)
+{
+    return CLI::Validator(
+        [why](std::string& text) -> std::string { return text.empty() ? "an empty text " + why : std::string(); }, "");
 }
 
 } // namespace lumo::cli

@@ -16,6 +16,7 @@ struct StatsOptions {
     double seconds = 10; // 0: until Ctrl+C
     bool json = false;
     bool reconnect = false;
+    std::string tablesDir;
 };
 
 int runStats(const CliContext& ctx, const StatsOptions& o)
@@ -27,6 +28,7 @@ int runStats(const CliContext& ctx, const StatsOptions& o)
     session.printLog = false;
     session.tap = &recorder;
     session.reconnect = o.reconnect;
+    session.tablesDir = o.tablesDir;
     ReceiveSession receive(ctx, session, "lumo-cli stats: ");
     if (!receive.start())
         return 1;
@@ -52,6 +54,7 @@ void registerStatsCommand(CLI::App& app, CliContext& ctx)
         ->check(NumberInRange(0, kMaxListenSeconds, "seconds", "0: until Ctrl+C"));
     stats->add_flag("--json", options->json, "print JSON for scripts instead of the table");
     stats->add_flag("--reconnect", options->reconnect, kReconnectHelp);
+    addTablesOption(*stats, options->tablesDir);
     stats->callback([&ctx, options] { ctx.exitCode = runStats(ctx, *options); });
 }
 

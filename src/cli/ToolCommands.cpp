@@ -139,7 +139,9 @@ void registerToolCommands(CLI::App& app, CliContext& ctx)
     cmd->add_option("--table", cipher->tableFile, "*.CodeTable file, its first 256 bytes");
     cmd->add_flag("--zero-table", cipher->zeroTable,
                   "the all-zero table, as the tester's cipher window has before a table is loaded");
-    cmd->add_option("--passes", cipher->passes, "number of passes")
+    cmd->add_option("--passes", cipher->passes,
+                    "number of passes (" + std::to_string(tools::kMinPasses) + " to " +
+                        std::to_string(tools::kMaxPasses) + ")")
         ->required()
         ->check(WholeNumberInRange(tools::kMinPasses, tools::kMaxPasses, "passes"));
     cmd->add_option("data", cipher->words, "hex pairs; several arguments are joined");

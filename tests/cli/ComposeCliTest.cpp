@@ -63,7 +63,8 @@ TEST(ComposeCli, RefusesWhatItCannotDo)
     };
     for (const auto& args : cases) {
         const auto r = runProgram(cli(args));
-        EXPECT_EQ(r.exitCode, 1) << args[2];
+        // What the grid cannot do is a fault of the command line; a message too long to send is not.
+        EXPECT_EQ(r.exitCode, args[0] == "compose" ? 2 : 1) << args[2];
         EXPECT_TRUE(r.out.empty()) << r.out;
         EXPECT_FALSE(r.err.empty()) << args[2];
     }
