@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "capture/CapturePlayer.h"
 #include "overview/BusStatistics.h"
+#include "overview/SampleTimes.h"
 #include "overview/SeriesStore.h"
 
 namespace lumo::overview {
@@ -13,18 +14,21 @@ CaptureSeriesLoad loadCaptureSeries(const std::string& path, SeriesStore& store,
     CaptureSeriesLoad load;
     bus::CaptureReader reader(path);
     bus::CaptureEvent event;
+    SampleTimes times(store);
     while (reader.next(event)) {
         const std::int64_t utcMs = event.utcUs / 1000;
         switch (event.kind) {
-        case bus::CaptureEvent::Kind::Start: break;
+        case bus::CaptureEvent::Kind::Start:
+            // A new recording: its first read has nothing to do with the last one's.
+            times.finish();
+            break;
         case bus::CaptureEvent::Kind::Message: {
             const std::int64_t local = clock.localMsFromUtcMs(utcMs);
             if (load.messages == 0)
                 load.firstLocalMs = local;
             load.lastLocalMs = local;
             ++load.messages;
-            if (store.add(event.bytes.data(), event.bytes.size(), local))
-                ++load.points;
+            times.add(event.bytes.data(), event.bytes.size(), local, event.hwDelta);
             if (statistics)
                 statistics->addMessage(event.bytes.data(), event.bytes.size(), utcMs, local);
             break;
@@ -36,6 +40,8 @@ CaptureSeriesLoad loadCaptureSeries(const std::string& path, SeriesStore& store,
         case bus::CaptureEvent::Kind::LinkLost: break;
         }
     }
+    times.finish();
+    load.points = times.points();
     load.isCapture = reader.sawHeader();
     load.problems = reader.problems();
     load.problemCount = reader.problemCount();

@@ -27,7 +27,8 @@ struct CaptureSeriesLoad {
 };
 
 // The bus messages of a capture into a series store, at the local wall-clock time of
-// their recording (the zone as the clock tells it), and, when statistics are given, its
+// their recording (the zone as the clock tells it) spread by the configurator's time
+// reports as SampleTimes spreads a live read, and, when statistics are given, its
 // messages and status lines into them too, with the recorded times as their time line.
 // Throws base::FileError when the file cannot be read.
 CaptureSeriesLoad loadCaptureSeries(const std::string& path, SeriesStore& store, base::Clock& clock,

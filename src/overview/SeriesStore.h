@@ -28,6 +28,11 @@ struct Series {
     std::size_t size() const { return values.size(); }
 };
 
+// Whether a series' value holds from one sample until the next, as a state, a level or
+// a count does (whole numbers: Byte, Long, Extended of value type 3 or 13), rather than
+// being a measured quantity sampled on its way (floating point): drawn as steps.
+constexpr bool holdsBetweenSamples(bus::ValueForm form) { return form != bus::ValueForm::Single; }
+
 // The value series of the traffic, built from the same stream as the log. A message
 // makes a point when it is whole and intact (its length byte within what was received,
 // its check sum right) and carries a numeric value (Byte, Double, Long, an Extended entry

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +15,7 @@ class Clock;
 namespace lumo::overview {
 
 class BusStatistics;
+class SampleTimes;
 class SeriesStore;
 
 // The receive loop's output, passed on to several logs in turn (the traffic log, the
@@ -60,22 +62,25 @@ private:
 
 // Feeds what the receive loop reads into the statistics and the value series, stamped
 // with the clock as it arrives (monotonic ms for the statistics, local wall-clock ms for
-// the series and "last seen"). Either target may be null.
+// "last seen"). The series get their points at the times SampleTimes gives them, once a
+// read is over: settle() ends it. The receive loop runs on the reader's thread, so
+// whoever looks at the series between passes settles first. Either target may be null.
 class TrafficRecorder final : public link::ReceiveLog {
 public:
-    TrafficRecorder(base::Clock& clock, BusStatistics* statistics, SeriesStore* series)
-        : m_clock(clock), m_statistics(statistics), m_series(series)
-    {
-    }
+    TrafficRecorder(base::Clock& clock, BusStatistics* statistics, SeriesStore* series);
+    ~TrafficRecorder() override;
 
     void LogBusMessage(const std::uint8_t* bytes, std::size_t count, std::int32_t hwDelta) override;
     void AppendLogLine(std::string_view text) override;
     void ScrollToEnd() override {}
 
+    // Every message read so far becomes a point of the series.
+    void settle();
+
 private:
     base::Clock& m_clock;
     BusStatistics* m_statistics;
-    SeriesStore* m_series;
+    std::unique_ptr<SampleTimes> m_times; // null without series
 };
 
 } // namespace lumo::overview

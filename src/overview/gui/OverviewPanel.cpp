@@ -41,8 +41,10 @@ void OverviewPanel::PrehledClick()
 
 void OverviewPanel::GrafClick()
 {
-    if (!m_plotWindow)
+    if (!m_plotWindow) {
         m_plotWindow = new ValuePlotWindow(m_series, m_tables, m_prompter, m_clock, m_w.owner);
+        m_plotWindow->setBeforeRefresh([this] { m_recorder.settle(); });
+    }
     m_plotWindow->show();
     m_plotWindow->raise();
     m_plotWindow->activateWindow();

@@ -52,7 +52,12 @@ public:
     void filterLogBySender(std::uint8_t address);
 
     BusStatistics& statistics() { return m_statistics; }
-    SeriesStore& series() { return m_series; }
+    // The series, with every message read so far in them.
+    SeriesStore& series()
+    {
+        m_recorder.settle();
+        return m_series;
+    }
     BusOverviewWindow* overviewWindow() const { return m_overviewWindow; }
     ValuePlotWindow* plotWindow() const { return m_plotWindow; }
 

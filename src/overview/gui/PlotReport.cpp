@@ -40,6 +40,7 @@ PlotReportResult writePlotReport(const SeriesStore& store, const PlotRequest& re
         plot.plotLayout()->addElement(0, 0, new QCPTextElement(&plot, QString::fromStdString(title)));
     }
     plotter.fitAll();
+    plotter.arrangeLegend(request.width);
     if (!plot.savePng(QString::fromStdString(request.pngPath), request.width, request.height)) {
         result.error = "Graf nelze uložit do souboru " + request.pngPath;
         return result;

@@ -28,17 +28,46 @@ SeriesPlotter::SeriesPlotter(QCustomPlot* plot, const SeriesStore& store, const 
     m_plot->xAxis->setLabel("čas");
     m_plot->yAxis->setLabel("hodnota");
     m_plot->legend->setVisible(false); // shown with the first series
-    m_plot->legend->setBrush(QColor(255, 255, 255, 220));
-    m_plot->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+    // Below the axes, in a row of its own that takes only the height it needs: inside
+    // them it would hide the curves under it.
+    if (m_plot->axisRect()->insetLayout()->take(m_plot->legend)) {
+        m_plot->axisRect()->insetLayout()->simplify();
+        m_plot->plotLayout()->addElement(m_plot->plotLayout()->rowCount(), 0, m_plot->legend);
+        m_plot->plotLayout()->setRowStretchFactor(m_plot->plotLayout()->rowCount() - 1, 0.001);
+        m_plot->legend->setMargins(QMargins(8, 2, 8, 6));
+        m_plot->legend->setBorderPen(Qt::NoPen);
+        m_plot->legend->setColumnSpacing(16);
+    }
     // Many thousand points: plain lines draw fastest; antialiasing stays for the axes.
     m_plot->setNotAntialiasedElements(QCP::aePlottables);
     m_plot->setPlottingHint(QCP::phFastPolylines, true);
     m_rangeWatch = QObject::connect(m_plot->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), m_plot,
                                     [this](const QCPRange&) { updateTimeFormat(); });
+    m_replotWatch = QObject::connect(m_plot, &QCustomPlot::beforeReplot, m_plot,
+                                     [this] { arrangeLegend(m_plot->viewport().width()); });
 }
 
 // The plot may outlive the plotter (the window swaps plotters when it shows a capture).
-SeriesPlotter::~SeriesPlotter() { QObject::disconnect(m_rangeWatch); }
+SeriesPlotter::~SeriesPlotter()
+{
+    QObject::disconnect(m_rangeWatch);
+    QObject::disconnect(m_replotWatch);
+}
+
+void SeriesPlotter::arrangeLegend(int widthPx)
+{
+    QCPLegend* legend = m_plot->legend;
+    int widest = 1;
+    for (int i = 0; i < legend->itemCount(); ++i)
+        if (const QCPLayoutElement* item = legend->item(i))
+            widest = std::max(widest, item->minimumOuterSizeHint().width());
+    const int room = widthPx - m_plot->axisRect()->margins().left() - m_plot->axisRect()->margins().right();
+    const int columns = std::max(1, (room + legend->columnSpacing()) / (widest + legend->columnSpacing()));
+    if (legend->wrap() == columns && legend->fillOrder() == QCPLayoutGrid::foColumnsFirst)
+        return;
+    legend->setWrap(columns);
+    legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
+}
 
 QColor SeriesPlotter::colourFor(std::size_t i)
 {
@@ -60,7 +89,6 @@ void SeriesPlotter::show(const SeriesKey& key, const QColor& colour)
     QPen pen(colour);
     pen.setWidthF(1.5);
     s.graph->setPen(pen);
-    s.graph->setLineStyle(QCPGraph::lsLine);
     s.graph->setAdaptiveSampling(true);
     m_shown.push_back(s);
     m_plot->legend->setVisible(true);
@@ -103,6 +131,12 @@ bool SeriesPlotter::sync()
             }
             shown.takenAdded = shown.takenDropped = 0;
             continue;
+        }
+        // A state holds until its next sample; a measured value goes there on a slope.
+        const auto style = holdsBetweenSamples(series->form) ? QCPGraph::lsStepLeft : QCPGraph::lsLine;
+        if (shown.graph->lineStyle() != style) {
+            shown.graph->setLineStyle(style);
+            changed = true;
         }
         if (series->added < shown.takenAdded) { // cleared and refilled
             shown.graph->data()->clear();

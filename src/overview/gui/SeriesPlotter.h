@@ -21,11 +21,12 @@ namespace lumo::overview {
 
 class SeriesStore;
 
-// Draws value series of a store into a QCustomPlot: one graph per shown series, the
-// time axis in wall-clock time (keys are local seconds, see base::splitLocalMs), a
-// legend with the series' titles. New points are appended as the store grows; what the
-// store dropped is dropped from the graphs too. Used by the plot window and by the
-// command-line export, so both draw alike.
+// Draws value series of a store into a QCustomPlot: one graph per shown series (steps
+// where the value holds between samples, see holdsBetweenSamples), the time axis in
+// wall-clock time (keys are local seconds, see base::splitLocalMs), a legend with the
+// series' titles below the axes, where it covers no curve. New points are appended as
+// the store grows; what the store dropped is dropped from the graphs too. Used by the
+// plot window and by the command-line export, so both draw alike.
 class SeriesPlotter {
 public:
     SeriesPlotter(QCustomPlot* plot, const SeriesStore& store, const base::NameTables& tables);
@@ -49,6 +50,11 @@ public:
     // Moves the time axis, keeping its width, so that its right edge is the newest point;
     // the values axis takes in the points then in view.
     void follow();
+
+    // Lays the legend's entries out side by side, as many in a row as fit a plot of
+    // this width (done before every replot for the plot's own width; a picture of
+    // another size asks for its own first).
+    void arrangeLegend(int widthPx);
 
     // The shown point nearest to a pixel of the plot, within maxDistancePx.
     struct Hit {
@@ -77,6 +83,7 @@ private:
     const base::NameTables& m_tables;
     std::vector<Shown> m_shown;
     QMetaObject::Connection m_rangeWatch; // the time format follows the time axis
+    QMetaObject::Connection m_replotWatch; // the legend follows the plot's width
 };
 
 } // namespace lumo::overview

@@ -16,10 +16,12 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace lumo::overview {
@@ -96,10 +98,14 @@ ValuePlotWindow::ValuePlotWindow(const SeriesStore& store, const base::NameTable
     buttons->addWidget(m_saveCsv);
 
     auto* splitter = new QSplitter(this);
+    m_splitter = splitter;
     layout->addWidget(splitter, 1);
     m_list = new QListWidget(splitter);
     m_list->setObjectName("RadyLB");
     m_list->setToolTip("Zaškrtnuté řady se kreslí (ODKUD:DRUH:ID)");
+    // A name cut short with "…" could be any of several entries of a table.
+    m_list->setTextElideMode(Qt::ElideNone);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_plot = new QCustomPlot(splitter);
     m_plot->setObjectName("GrafPlot");
     m_plot->setMinimumSize(400, 250);
@@ -160,6 +166,8 @@ ValuePlotWindow::~ValuePlotWindow() = default;
 
 void ValuePlotWindow::refresh()
 {
+    if (m_beforeRefresh)
+        m_beforeRefresh();
     if (m_source->revision() == m_seenRevision)
         return;
     m_seenRevision = m_source->revision();
@@ -172,13 +180,18 @@ void ValuePlotWindow::refresh()
         m_fitPending = true;
     }
     const QSignalBlocker block(m_list);
+    const bool added = static_cast<std::size_t>(m_list->count()) < all.size();
     for (std::size_t i = static_cast<std::size_t>(m_list->count()); i < all.size(); ++i) {
-        auto* item = new QListWidgetItem(QString::fromStdString(seriesTitle(all[i].key, m_tables)), m_list);
+        const QString title = QString::fromStdString(seriesTitle(all[i].key, m_tables));
+        auto* item = new QListWidgetItem(title, m_list);
         item->setData(Qt::UserRole, QVariant::fromValue(all[i].key.packed()));
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
         item->setCheckState(Qt::Unchecked);
         item->setIcon(colourIcon(SeriesPlotter::colourFor(i)));
+        item->setToolTip(title);
     }
+    if (added)
+        fitListWidth();
     if (m_plotter->sync()) {
         if (m_fitPending) {
             m_plotter->fitAll();
@@ -225,6 +238,21 @@ void ValuePlotWindow::itemChanged(QListWidgetItem* item)
     m_plot->replot();
 }
 
+void ValuePlotWindow::fitListWidth()
+{
+    // The check box, the colour, the longest name, the frame and a vertical scroll bar;
+    // the plot keeps at least half the room. Beyond that the list scrolls sideways.
+    const int needed = m_list->sizeHintForColumn(0) + 2 * m_list->frameWidth() +
+                       m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+    QList<int> sizes = m_splitter->sizes();
+    if (sizes.size() != 2 || sizes[0] >= needed)
+        return;
+    const int total = sizes[0] + sizes[1];
+    const int width = std::min(needed, total / 2);
+    if (width > sizes[0])
+        m_splitter->setSizes({width, total - width});
+}
+
 void ValuePlotWindow::hoverAt(const QPoint& pixel)
 {
     const auto hit = m_plotter->nearest(pixel, kHoverReachPx);
@@ -251,7 +279,10 @@ void ValuePlotWindow::savePngClick()
     const auto path = m_prompter.saveFile(request);
     if (!path)
         return;
-    if (!m_plot->savePng(QString::fromStdString(*path), kSizeWidth, kSizeHeight))
+    m_plotter->arrangeLegend(kSizeWidth);
+    const bool saved = m_plot->savePng(QString::fromStdString(*path), kSizeWidth, kSizeHeight);
+    m_plot->replot(); // the legend as the window is wide again
+    if (!saved)
         m_prompter.message(base::PromptKind::Error, "Graf nelze uložit do souboru " + *path,
                            base::PromptButtons::Ok);
 }

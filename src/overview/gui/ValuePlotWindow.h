@@ -2,6 +2,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,7 @@ class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class QSplitter;
 class QTimer;
 
 namespace lumo::base {
@@ -45,6 +47,9 @@ public:
     // New series into the list, new points into the shown graphs, then a redraw when
     // something changed (the timer does this while the window is shown).
     void refresh();
+    // Called first by every refresh: brings the store up to date (the live recorder's
+    // settle).
+    void setBeforeRefresh(std::function<void()> beforeRefresh) { m_beforeRefresh = std::move(beforeRefresh); }
     // Ticks (or unticks) a series in the list; false when the store has no such series.
     bool showSeries(const SeriesKey& key, bool on = true);
 
@@ -74,6 +79,8 @@ protected:
 
 private:
     void itemChanged(QListWidgetItem* item);
+    // Widens the list so that the longest series' name shows whole.
+    void fitListWidth();
     void setSource(const SeriesStore* store);
 
     const SeriesStore& m_live;
@@ -87,6 +94,7 @@ private:
     QCPItemText* m_emptyHint = nullptr; // shown while no series is ticked
     QLabel* m_hover = nullptr;
     QCheckBox* m_follow = nullptr;
+    QSplitter* m_splitter = nullptr;
     QPushButton* m_fit = nullptr;
     QPushButton* m_savePng = nullptr;
     QPushButton* m_saveCsv = nullptr;
@@ -94,6 +102,7 @@ private:
     QPushButton* m_liveButton = nullptr;
     QTimer* m_timer = nullptr;
     std::unique_ptr<SeriesPlotter> m_plotter;
+    std::function<void()> m_beforeRefresh;
     std::uint64_t m_seenRevision = ~std::uint64_t{0};
     bool m_fitPending = true; // the first shown series sets the ranges
 };

@@ -154,6 +154,43 @@ TEST_F(PlotFixture, ShowsChosenSeriesLiveAndSavesThemAsPngAndCsv)
     EXPECT_FALSE(window.refreshTimer()->isActive());
 }
 
+TEST_F(PlotFixture, StatesAreStepsTheLegendCoversNoCurveAndNamesShowWhole)
+{
+    // Extended entry 1 holds a byte: a state, with a long name.
+    tables.extendedDescriptions[1] = "Jas světel v obývacím pokoji u okna;Procenta";
+    fill(0, 20);
+    add(message(bus::kindExtended, 0x40, {1, 0, 0x64}), 20'000);
+    add(message(bus::kindByte, 0x30, {1, 1}), 20'100);
+    ValuePlotWindow window(store, tables, prompter, clock);
+    window.resize(900, 500);
+    window.show();
+    QListWidget* list = window.seriesList();
+    ASSERT_EQ(list->count(), 5);
+    for (int i = 0; i < list->count(); ++i)
+        ASSERT_TRUE(window.showSeries(*parseSeriesSpec(list->item(i)->text().section(' ', 0, 0).toStdString())));
+    QCustomPlot* plot = window.plot();
+    plot->replot();
+
+    ASSERT_EQ(plot->graphCount(), 5);
+    for (int i = 0; i < plot->graphCount(); ++i) {
+        const QString name = plot->graph(i)->name();
+        const bool measured = name.startsWith("21:Double") || name.startsWith("40:Extended:0002");
+        EXPECT_EQ(plot->graph(i)->lineStyle(), measured ? QCPGraph::lsLine : QCPGraph::lsStepLeft) << name.toStdString();
+    }
+
+    // The legend lies outside the axes, whole, with every series.
+    const QRect legend = plot->legend->outerRect();
+    EXPECT_TRUE(plot->legend->visible());
+    EXPECT_FALSE(legend.intersects(plot->axisRect()->rect())) << "legend over the curves";
+    EXPECT_TRUE(plot->viewport().contains(legend));
+    EXPECT_EQ(plot->legend->itemCount(), 5);
+
+    // Every name fits the list, the longest too.
+    EXPECT_EQ(list->item(3)->text(), "40:Extended:0001 Jas světel v obývacím pokoji u okna [Procenta]");
+    EXPECT_GE(list->viewport()->width(), list->sizeHintForColumn(0));
+    EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
+}
+
 TEST_F(PlotFixture, GraphsLetGoOfWhatTheStoreDropped)
 {
     SeriesStore small(tables, 50);
