@@ -514,5 +514,6 @@ TEST_F(MainWindowLinkTest, GrabsTheLogWithOwnAndDamagedMessages)
     form.VstupSG->item(1, 6)->setText("");
     prompter.answers.push_back(lumo::base::PromptAnswer::Yes);
     form.VysliButton->click();
+    form.resize(1640, 560); // the whole lines, check fields included
     form.grab().save(QString::fromStdString(std::string(dir) + "/vypis-vyslane-poskozene.png"));
 }
