@@ -76,6 +76,9 @@ struct Window {
         widgets.followAction = follow;
         findBar->hide();
         panel = new LogPanel(widgets, prompter, clock, tables, &w);
+        // The panel marks damaged messages; these cases use made-up check bytes to test
+        // what it does with lines, and compare the lines as the renderer writes them.
+        panel->writer().renderer().setMarkDamaged(false);
         vypis->setFrameInterval(0);
         filtred->setFrameInterval(0);
         timer1->setInterval(50);
