@@ -4,11 +4,7 @@
 
 namespace lumo::base {
 
-namespace {
-
-// Length of the well-formed UTF-8 sequence of two or more bytes at s[i], 0 when there is
-// none (overlong forms, surrogates and code points above U+10FFFF are not well-formed).
-std::size_t sequenceLength(std::string_view s, std::size_t i)
+std::size_t utf8SequenceLength(std::string_view s, std::size_t i)
 {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
     const unsigned char c = byte(i);
@@ -39,6 +35,8 @@ std::size_t sequenceLength(std::string_view s, std::size_t i)
     return n;
 }
 
+namespace {
+
 void escape(std::string& out, unsigned char c)
 {
     out += "\\x";
@@ -61,7 +59,7 @@ std::string shownText(std::string_view text)
             ++i;
             continue;
         }
-        const std::size_t n = sequenceLength(text, i);
+        const std::size_t n = utf8SequenceLength(text, i);
         const bool c1Control = n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
         if (n == 0 || c1Control) {
             const std::size_t bytes = c1Control ? 2 : 1;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,5 +12,10 @@ namespace lumo::base {
 // Such a text cannot break a line, forge a text marker, or reach a terminal as an escape
 // sequence or as bytes it cannot decode.
 std::string shownText(std::string_view text);
+
+// Length of the well-formed UTF-8 sequence of two or more bytes at s[i] (i < s.size()),
+// 0 when there is none (overlong forms, surrogates and code points above U+10FFFF are not
+// well-formed).
+std::size_t utf8SequenceLength(std::string_view s, std::size_t i);
 
 } // namespace lumo::base
