@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <thread>
 
@@ -44,7 +45,7 @@ TEST(FlashOverPty, A64KibImageLandsInTheSimulatedMemoryByteForByte)
 }
 
 // Failures through the real program: the device kind, a configurator without a
-// bootloader, Ctrl+C in the middle of the blocks; the memory file is written only after a
+// bootloader, Ctrl+C while connecting and in the middle of the blocks; the memory file is written only after a
 // completed update.
 TEST(FlashOverPty, FailuresExitWithTheirText)
 {
@@ -54,7 +55,7 @@ TEST(FlashOverPty, FailuresExitWithTheirText)
         const char* name;
         std::vector<std::string> simArgs;
         std::string portSuffix; // the description the port is listed with
-        std::vector<std::string> before; // runs lumo-cli under this (timeout ...)
+        SignalPlan interrupt; // Ctrl+C once stderr shows a step
         std::string out;
     };
     const std::vector<Case> cases{
@@ -65,9 +66,9 @@ TEST(FlashOverPty, FailuresExitWithTheirText)
          "Bootloader není přítomen, proveďte update firmwaru pomocí ICD\n"},
         {"an unknown device kind", {}, "=Lumo configurator v3", {},
          "Neznámé zařízení. Neumím provést update firmwaru\n"},
-        {"Ctrl+C during the blocks", {"--line-rate"}, "", {"/usr/bin/timeout", "--preserve-status", "-s", "INT", "3"},
+        {"Ctrl+C during the blocks", {"--line-rate"}, "", {SIGINT, 0, "blocks"},
          "Firmware update přerušen\nZařízení nebude fungovat dokud se nenahraje firmware.\n"},
-        {"Ctrl+C while connecting", {"--line-rate"}, "", {"/usr/bin/timeout", "--preserve-status", "-s", "INT", "0.08"},
+        {"Ctrl+C while connecting", {"--line-rate"}, "", {SIGINT, 0, "Firmware:"},
          "Firmware update přerušen před smazáním paměti\nFirmware zařízení zůstal beze změny.\n"},
     };
     for (const auto& c : cases) {
@@ -78,9 +79,8 @@ TEST(FlashOverPty, FailuresExitWithTheirText)
         LumoSimProcess sim;
         std::string port;
         ASSERT_TRUE(sim.start(port, simArgs));
-        std::vector<std::string> argv = c.before;
-        argv.insert(argv.end(), {kLumoCliPath, "--port", port + c.portSuffix, "flash", hex});
-        const ProgramResult r = runProgram(argv);
+        const std::vector<std::string> argv{kLumoCliPath, "--port", port + c.portSuffix, "flash", hex};
+        const ProgramResult r = runProgram(argv, {}, {}, 60, c.interrupt);
         EXPECT_EQ(r.exitCode, 1) << r.err;
         EXPECT_EQ(r.out, c.out);
         EXPECT_FALSE(std::filesystem::exists(memory));

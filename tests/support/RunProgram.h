@@ -12,10 +12,13 @@ struct ProgramResult {
     long long msAfterSignal = -1;   // from the planned signal to its end (-1: none sent)
 };
 
-// A signal sent to the program while it runs (signal 0: none).
+// A signal sent to the program while it runs (signal 0: none): afterMs after its start,
+// or, with errText, afterMs after its stderr first holds errText (a step the program
+// reports, which a time from the start only guesses at on a loaded machine).
 struct SignalPlan {
     int signal = 0;
     int afterMs = 0;
+    std::string errText;
 };
 
 // Runs a program to its end: argv[0] is its path; input goes to its stdin (which is

@@ -17,7 +17,8 @@ ProgramResult runProgram(const std::vector<std::string>& argv, const std::string
 {
     using Steady = std::chrono::steady_clock;
     const auto started = Steady::now();
-    const auto signalAt = started + std::chrono::milliseconds(plan.afterMs);
+    auto signalAt = plan.errText.empty() ? started + std::chrono::milliseconds(plan.afterMs)
+                                         : Steady::time_point::max();
     auto signalledAt = Steady::time_point::max();
     ProgramResult result;
     int in[2], out[2], err[2];
@@ -65,7 +66,7 @@ ProgramResult runProgram(const std::vector<std::string>& argv, const std::string
             ::kill(pid, SIGKILL);
             break;
         }
-        if (plan.signal != 0 && signalledAt == Steady::time_point::max())
+        if (plan.signal != 0 && signalledAt == Steady::time_point::max() && signalAt != Steady::time_point::max())
             left = std::min(left, std::chrono::duration_cast<std::chrono::milliseconds>(signalAt - now) +
                                       std::chrono::milliseconds(1));
         if (::poll(fds, nfds, static_cast<int>(left.count())) < 0)
@@ -80,6 +81,9 @@ ProgramResult runProgram(const std::vector<std::string>& argv, const std::string
             else
                 (i == 0 ? outOpen : errOpen) = false;
         }
+        if (signalAt == Steady::time_point::max() && !plan.errText.empty() &&
+            result.err.find(plan.errText) != std::string::npos)
+            signalAt = Steady::now() + std::chrono::milliseconds(plan.afterMs);
         if (nfds == 3 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
             const ssize_t n = ::write(in[1], input.data() + written, input.size() - written);
             if (n > 0)
