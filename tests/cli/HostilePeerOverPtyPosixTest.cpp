@@ -112,7 +112,7 @@ TEST(HostilePeerOverPty, MonitorEndsOnASignalOrItsCountUnderAFlood)
             std::string path;
             ASSERT_TRUE(peer.start(path));
             const auto r = runProgram({kLumoCliPath, "--port", path, "monitor", "--no-color"}, {}, {}, 90,
-                                      SignalPlan{signal, 1500});
+                                      SignalPlan{signal, 500, "\n"});
             EXPECT_EQ(r.exitCode, 0) << r.err.substr(0, 500);
             EXPECT_GE(r.msAfterSignal, 0);
             EXPECT_LT(r.msAfterSignal, 1000);

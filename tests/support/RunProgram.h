@@ -13,12 +13,12 @@ struct ProgramResult {
 };
 
 // A signal sent to the program while it runs (signal 0: none): afterMs after its start,
-// or, with errText, afterMs after its stderr first holds errText (a step the program
-// reports, which a time from the start only guesses at on a loaded machine).
+// or, with afterText, afterMs after its stdout or stderr first holds afterText (a step
+// the program reports, which a time from the start only guesses at on a loaded machine).
 struct SignalPlan {
     int signal = 0;
     int afterMs = 0;
-    std::string errText;
+    std::string afterText;
 };
 
 // Runs a program to its end: argv[0] is its path; input goes to its stdin (which is

@@ -17,7 +17,7 @@ ProgramResult runProgram(const std::vector<std::string>& argv, const std::string
 {
     using Steady = std::chrono::steady_clock;
     const auto started = Steady::now();
-    auto signalAt = plan.errText.empty() ? started + std::chrono::milliseconds(plan.afterMs)
+    auto signalAt = plan.afterText.empty() ? started + std::chrono::milliseconds(plan.afterMs)
                                          : Steady::time_point::max();
     auto signalledAt = Steady::time_point::max();
     ProgramResult result;
@@ -81,8 +81,9 @@ ProgramResult runProgram(const std::vector<std::string>& argv, const std::string
             else
                 (i == 0 ? outOpen : errOpen) = false;
         }
-        if (signalAt == Steady::time_point::max() && !plan.errText.empty() &&
-            result.err.find(plan.errText) != std::string::npos)
+        if (signalAt == Steady::time_point::max() && !plan.afterText.empty() &&
+            (result.err.find(plan.afterText) != std::string::npos ||
+             result.out.find(plan.afterText) != std::string::npos))
             signalAt = Steady::now() + std::chrono::milliseconds(plan.afterMs);
         if (nfds == 3 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
             const ssize_t n = ::write(in[1], input.data() + written, input.size() - written);
