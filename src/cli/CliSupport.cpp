@@ -60,12 +60,17 @@ CLI::Option* addTablesOption(CLI::App& command, std::string& tablesDir)
         ->check(ExistingFolder());
 }
 
-backend::DriverBackend openBackend(const CliContext& ctx, base::Clock& clock, const std::string& who)
+backend::DriverBackend selectBackend(const CliContext& ctx, base::Clock& clock)
 {
     backend::BackendOptions options;
     options.simulate = ctx.simulate;
     options.ports = ctx.ports;
-    backend::DriverBackend b = backend::SelectDriverBackend(options, clock);
+    return backend::SelectDriverBackend(options, clock);
+}
+
+backend::DriverBackend openBackend(const CliContext& ctx, base::Clock& clock, const std::string& who)
+{
+    backend::DriverBackend b = selectBackend(ctx, clock);
     if (!b.notice.empty())
         std::cerr << who << b.notice << '\n';
     return b;
@@ -187,7 +192,7 @@ void addTimeColumnOption(CLI::App& command, log::TimeColumn& target)
 ReceiveSession::ReceiveSession(const CliContext& ctx, const Options& o, const std::string& who)
     : m_who(who), m_capturePath(o.capturePath), m_tablesAsked(!o.tablesDir.empty()), m_prompter(who)
 {
-    m_backend = openBackend(ctx, m_clock, who);
+    backend::DriverBackend backend = openBackend(ctx, m_clock, who);
     m_tables = loadNameTablesFor(o.tablesDir, ctx.simulate, who, m_tablesOk);
     m_writer = std::make_unique<log::LogWriter>(m_logClock, m_tables);
     m_writer->renderer().setShowTimes(o.times);
@@ -209,29 +214,25 @@ ReceiveSession::ReceiveSession(const CliContext& ctx, const Options& o, const st
     m_receiveLog = std::make_unique<WriterLog>(*m_writer, o.printLog, o.tap, who);
     m_recorder = std::make_unique<capture::CaptureRecorder>(*m_receiveLog, m_clock, &m_logClock);
 
-    m_link = std::make_unique<link::ConfiguratorLink>(*m_backend.driver, m_prompter, m_clock);
-    m_link->AddSystemReason = true;
-    m_settings = std::make_unique<link::HardwareSettings>(*m_link);
-    m_notice = std::make_unique<SettingsNotice>(*m_settings, who);
-    m_settings->setDialog(m_notice.get());
+    m_stack = std::make_unique<link::LinkStack>(
+        std::move(backend.driver), link::LinkSeams{m_prompter, m_clock, &m_view, m_timer.get(), m_recorder.get()});
+    m_stack->link().AddSystemReason = true;
+    m_notice = std::make_unique<SettingsNotice>(m_stack->settings(), who);
+    m_stack->settings().setDialog(m_notice.get());
     m_prompter.setModalHandler([this](base::ModalDialog& dialog) {
         if (&dialog == m_notice.get())
             m_notice->tell();
         return 0;
     });
-    m_discovery = std::make_unique<link::Discovery>(*m_link, m_view, *m_settings);
-    m_loop = std::make_unique<link::ReceiveLoop>(*m_link, *m_timer, *m_recorder, *m_discovery);
-    m_loop->setReconnect(o.reconnect);
+    m_stack->loop().setReconnect(o.reconnect);
 }
 
 link::ReceiveTimer& ReceiveSession::timer() { return *m_timer; }
 
 ReceiveSession::~ReceiveSession()
 {
-    if (m_loop)
-        m_loop->ZastavitButtonClick();
-    if (m_link && link::LinkIsOpen(*m_link))
-        link::CloseLink(*m_link);
+    loop().ZastavitButtonClick();
+    m_stack->close();
     finishCapture();
     std::cout.flush();
 }
@@ -241,8 +242,8 @@ bool ReceiveSession::start()
     // A folder of tables that cannot be read ends the command, as it ends decode.
     if (m_tablesAsked && !m_tablesOk)
         return false;
-    m_loop->PrijimatButtonClick();
-    if (!m_loop->receiving())
+    loop().PrijimatButtonClick();
+    if (!loop().receiving())
         return false;
     if (!m_capturePath.empty()) {
         try {
@@ -250,7 +251,7 @@ bool ReceiveSession::start()
             m_recorder->start(m_capturePath, &m_writer->renderer());
         } catch (const base::FileError& e) {
             std::cerr << m_who << e.what() << '\n';
-            m_loop->ZastavitButtonClick();
+            loop().ZastavitButtonClick();
             return false;
         }
     }
@@ -313,7 +314,7 @@ int ReceiveSession::receiveFor(double seconds)
             if (nextTick < now)
                 nextTick = now + link::kReceiveTickMs;
         }
-        m_loop->Timer1Timer();
+        loop().Timer1Timer();
         std::cout.flush();
         if (!recordingWell()) {
             status = 1;
@@ -324,14 +325,14 @@ int ReceiveSession::receiveFor(double seconds)
             break;
         }
     }
-    if (status == 0 && m_loop->searching()) {
+    if (status == 0 && loop().searching()) {
         std::cerr << m_who << "ended while the configurator was still lost\n";
         status = 1;
     }
     m_timer->setDeadline(-1);
     std::signal(SIGINT, previous);
     std::signal(SIGTERM, previousTerm);
-    m_loop->ZastavitButtonClick();
+    loop().ZastavitButtonClick();
     std::cout.flush();
     return status;
 }

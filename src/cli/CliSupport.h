@@ -8,7 +8,7 @@
 #include "link/ConfiguratorLink.h"
 #include "link/Discovery.h"
 #include "link/DiscoveryView.h"
-#include "link/HardwareSettings.h"
+#include "link/LinkStack.h"
 #include "link/ReceiveLog.h"
 #include "link/ReceiveLoop.h"
 #include "link/ReceiveTimer.h"
@@ -68,13 +68,15 @@ base::NameTables loadNameTablesFor(const std::string& tablesDir, bool simulate, 
 // --tables FOLDER of a subcommand, as decode, compose and the listeners take it.
 CLI::Option* addTablesOption(CLI::App& command, std::string& tablesDir);
 
-// The device backend the common options choose; its notice (if any) goes to stderr.
+// The device backend the common options choose, its notice left unsaid.
+backend::DriverBackend selectBackend(const CliContext& ctx, base::Clock& clock);
+// The same with its notice (if any) on stderr.
 backend::DriverBackend openBackend(const CliContext& ctx, base::Clock& clock, const std::string& who);
 
 // Everything the live log needs, connected as "Prohledat USB" and "Přijímat" do: the
-// backend, the link, discovery with a device list in memory, the hardware settings
-// (their dialog said on stderr), the receive loop and a log writer printing to a
-// terminal sink. Used by `monitor` and by commands that listen after they act.
+// link stack over the backend (discovery with a device list in memory, the hardware
+// settings with their dialog said on stderr, the receive loop) and a log writer printing
+// to a terminal sink. Used by `monitor` and by commands that listen after they act.
 class ReceiveSession {
 public:
     struct Options {
@@ -114,10 +116,10 @@ public:
     bool finishCapture();
 
     base::Clock& clock() { return m_clock; }
-    link::ConfiguratorLink& link() { return *m_link; }
-    link::Discovery& discovery() { return *m_discovery; }
+    link::ConfiguratorLink& link() { return m_stack->link(); }
+    link::Discovery& discovery() { return m_stack->discovery(); }
     link::ReceiveTimer& timer();
-    link::ReceiveLoop& loop() { return *m_loop; }
+    link::ReceiveLoop& loop() { return m_stack->loop(); }
     StderrPrompter& prompter() { return m_prompter; }
     log::LogWriter& writer() { return *m_writer; }
     bool tablesOk() const { return m_tablesOk; }
@@ -141,7 +143,6 @@ private:
     std::string m_capturePath;
     bool m_tablesAsked = false; // a folder was given
     StderrPrompter m_prompter;
-    backend::DriverBackend m_backend;
     bool m_tablesOk = true;
     base::NameTables m_tables;
     std::unique_ptr<log::LogWriter> m_writer;
@@ -149,13 +150,11 @@ private:
     std::unique_ptr<CountingSink> m_sink;
     std::unique_ptr<WriterLog> m_receiveLog;
     std::unique_ptr<capture::CaptureRecorder> m_recorder;
-    std::unique_ptr<link::ConfiguratorLink> m_link;
-    link::MemoryDiscoveryView m_view;
-    std::unique_ptr<link::HardwareSettings> m_settings;
-    std::unique_ptr<SettingsNotice> m_notice;
     std::unique_ptr<SessionTimer> m_timer;
-    std::unique_ptr<link::Discovery> m_discovery;
-    std::unique_ptr<link::ReceiveLoop> m_loop;
+    link::MemoryDiscoveryView m_view;
+    // Over the log, the timer and the view above, so it goes before them.
+    std::unique_ptr<link::LinkStack> m_stack;
+    std::unique_ptr<SettingsNotice> m_notice;
 };
 
 } // namespace lumo::cli

@@ -10,6 +10,7 @@
 #include "firmware/FirmwareUpdate.h"
 #include "firmware/UpdateProgress.h"
 #include "link/HostProtocol.h"
+#include "link/LinkStack.h"
 
 #include <csignal>
 #include <cstdio>
@@ -145,12 +146,11 @@ void runFlash(CliContext& ctx, const std::string& file)
     StopOnInterrupt stop;
     base::SystemClock clock;
     StderrPrompter prompter(kFlashWho);
-    backend::DriverBackend backend = openBackend(ctx, clock, kFlashWho);
-    link::ConfiguratorLink configurator(*backend.driver, prompter, clock);
     link::MemoryDiscoveryView view;
-    link::HardwareSettings settings(configurator);
-    link::Discovery discovery(configurator, view, settings);
     link::FlagTimer timer;
+    link::LinkStack stack(openBackend(ctx, clock, kFlashWho).driver, link::LinkSeams{prompter, clock, &view, &timer});
+    link::ConfiguratorLink& configurator = stack.link();
+    link::Discovery& discovery = stack.discovery();
 
     // Connect as "Prohledat USB" does; its boxes have gone to stderr.
     discovery.ProhledatButtonClick();
@@ -182,8 +182,7 @@ void runFlash(CliContext& ctx, const std::string& file)
     // The device afresh once it has restarted, as the window identifies it after an update.
     discovery.identifyAfterRestart();
     std::cerr << kFlashWho << view.firmwareLabel << '\n';
-    if (link::LinkIsOpen(configurator))
-        link::CloseLink(configurator);
+    stack.close();
     ctx.exitCode = 0;
 }
 

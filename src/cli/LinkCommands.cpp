@@ -2,9 +2,9 @@
 
 #include "cli/CliSupport.h"
 #include "link/ConfiguratorLink.h"
-#include "link/Discovery.h"
 #include "link/HardwareSettings.h"
 #include "link/HostProtocol.h"
+#include "link/LinkStack.h"
 #include "link/TtyDriver.h"
 
 #include <cstdio>
@@ -20,47 +20,24 @@ namespace {
 struct Session {
     base::SystemClock clock;
     StderrPrompter prompter{""};
-    backend::DriverBackend backend;
-    std::unique_ptr<link::ConfiguratorLink> link;
+    link::LinkStack stack;
 
     Session(const CliContext& ctx, bool sayNotice)
+        : stack((sayNotice ? openBackend(ctx, clock, "lumo-cli: ") : selectBackend(ctx, clock)).driver,
+                link::LinkSeams{prompter, clock})
     {
-        if (sayNotice) {
-            backend = openBackend(ctx, clock, "lumo-cli: ");
-        } else {
-            backend::BackendOptions options;
-            options.simulate = ctx.simulate;
-            options.ports = ctx.ports;
-            backend = backend::SelectDriverBackend(options, clock);
-        }
-        link = std::make_unique<link::ConfiguratorLink>(*backend.driver, prompter, clock);
-        link->AddSystemReason = true;
+        stack.link().AddSystemReason = true;
     }
 };
 
-constexpr std::string_view kConfiguratorPrefix = "Lumo configurator";
-
 // Opens the first configurator in the list with the configurator port profile. Driver
 // errors have gone to stderr by then.
-bool openFirstConfigurator(link::ConfiguratorLink& l)
+bool openFirstConfigurator(link::LinkStack& stack)
 {
-    if (l.GetFTDeviceCount() != link::ftOk)
-        return false;
-    for (std::uint32_t i = 0; i < l.deviceCount(); ++i) {
-        l.ReportDriverErrors = false;
-        const bool described = l.GetFTDeviceDescription(i) == link::ftOk;
-        l.ReportDriverErrors = true;
-        if (!described || l.deviceDescription().compare(0, kConfiguratorPrefix.size(), kConfiguratorPrefix) != 0)
-            continue;
-        if (l.GetFTDeviceLocation(i) != link::ftOk)
-            return false;
-        if (l.Open_USB_Device_By_Device_Location(l.deviceLocation()) != link::ftOk)
-            return false;
-        l.applyPortProfile(link::PortProfile::Configurator);
-        return true;
-    }
-    std::cerr << "lumo-cli: no configurator found\n";
-    return false;
+    const link::LinkStack::OpenResult result = stack.openFirstConfigurator();
+    if (result == link::LinkStack::OpenResult::NotFound)
+        std::cerr << "lumo-cli: no configurator found\n";
+    return result == link::LinkStack::OpenResult::Opened;
 }
 
 // The path of a --port device that is not there (by its location), else empty.
@@ -77,7 +54,7 @@ void runList(CliContext& ctx)
     // Which devices can appear depends on the backend, so the listing is where its
     // notice is said.
     Session s(ctx, true);
-    link::ConfiguratorLink& l = *s.link;
+    link::ConfiguratorLink& l = s.stack.link();
     if (l.GetFTDeviceCount() != link::ftOk) {
         ctx.exitCode = 1;
         return;
@@ -103,12 +80,11 @@ void runList(CliContext& ctx)
 void runPing(CliContext& ctx)
 {
     Session s(ctx, false);
-    openFirstConfigurator(*s.link);
-    const int result = link::Ping(*s.link);
+    openFirstConfigurator(s.stack);
+    const int result = link::Ping(s.stack.link());
     std::cout << result << "\n";
     ctx.exitCode = result == 0 ? 0 : 1;
-    if (link::LinkIsOpen(*s.link))
-        link::CloseLink(*s.link);
+    s.stack.close();
 }
 
 // "the firmware date answer came cut short: 1 of 3 bytes"
@@ -121,8 +97,8 @@ std::string shortAnswerText(const char* what, const link::ConfiguratorLink::Shor
 void runInfo(CliContext& ctx)
 {
     Session s(ctx, false);
-    link::ConfiguratorLink& l = *s.link;
-    if (!openFirstConfigurator(l)) {
+    link::ConfiguratorLink& l = s.stack.link();
+    if (!openFirstConfigurator(s.stack)) {
         ctx.exitCode = 1;
         return;
     }
