@@ -3,9 +3,7 @@
 #include "base/Clock.h"
 #include "base/FileError.h"
 #include "base/HexText.h"
-#include "capture/CapturePlayer.h"
-#include "capture/EventClock.h"
-#include "capture/WriterReceiveLog.h"
+#include "capture/CaptureLoader.h"
 #include "cli/CliSupport.h"
 #include "cli/OptionChecks.h"
 #include "log/LogSink.h"
@@ -51,17 +49,15 @@ private:
 
 // A capture rendered as the window shows it when it is opened, the time lines as
 // `monitor --times` printed them. Unreadable lines are said on stderr by number.
-int decodeCapture(log::LogWriter& writer, capture::EventClock& clock, const std::string& path)
+int decodeCapture(capture::CaptureLoader& loader, const std::string& path)
 {
-    capture::WriterReceiveLog receiveLog(writer, [](std::string_view text) {
-        // As the monitor said it when it happened.
-        std::cout.flush();
-        std::cerr << "decode: the link failed here: " << text << '\n';
-    });
-    capture::CapturePlayer player(receiveLog, clock, &writer.renderer());
     capture::CaptureLoad load;
     try {
-        load = capture::loadCapture(path, player);
+        load = loader.load(path, 0, [](std::string_view text) {
+            // As the monitor said it when it happened.
+            std::cout.flush();
+            std::cerr << "decode: the link failed here: " << text << '\n';
+        });
     } catch (const base::FileError& e) {
         std::cout.flush();
         std::cerr << "decode: " << e.what() << '\n';
@@ -89,8 +85,8 @@ int runDecode(const CliContext& ctx, const DecodeOptions& o)
     if (!tablesOk)
         return 1;
     base::SystemClock systemClock;
-    capture::EventClock clock(systemClock);
-    log::LogWriter writer(clock, tables);
+    capture::CaptureLoader loader(systemClock, tables);
+    log::LogWriter& writer = loader.writer();
     writer.renderer().setShowAccepts(o.accept);
     writer.renderer().setShowTimes(o.times);
     writer.renderer().setTimeColumn(o.timeColumn);
@@ -99,7 +95,7 @@ int runDecode(const CliContext& ctx, const DecodeOptions& o)
     writer.setLogSink(&sink);
 
     if (!o.capturePath.empty())
-        return decodeCapture(writer, clock, o.capturePath);
+        return decodeCapture(loader, o.capturePath);
 
     int status = 0;
     auto decodeOne = [&](const std::string& text) {

@@ -4,9 +4,7 @@
 #include "base/FileError.h"
 #include "base/Prompter.h"
 #include "bus/CaptureFile.h"
-#include "capture/CapturePlayer.h"
-#include "capture/EventClock.h"
-#include "capture/WriterReceiveLog.h"
+#include "capture/CaptureLoader.h"
 #include "log/LogWriter.h"
 #include "log/gui/LogPanel.h"
 
@@ -127,21 +125,19 @@ void CapturePanel::openCaptureClick()
     // A log of its own on a clock held at the recorded times, writing into the window's
     // views with the window's settings of this moment.
     const log::LogWriter& live = m_logPanel.writer();
-    EventClock held(m_clock);
-    log::LogWriter writer(held, m_tables);
+    CaptureLoader loader(m_clock, m_tables);
+    log::LogWriter& writer = loader.writer();
     writer.setLogSink(live.logSink());
     writer.setFilteredSink(live.filteredSink());
     writer.setFilterEnabled(live.filterEnabled());
     writer.setFilterText(live.filterText());
     writer.renderer().setShowTimes(m_logPanel.writer().renderer().showTimes());
     writer.renderer().setShowAccepts(m_logPanel.writer().renderer().showAccepts());
-    WriterReceiveLog receiveLog(writer);
-    CapturePlayer player(receiveLog, held, &writer.renderer());
 
     CaptureLoad load;
     try {
         WaitCursor wait;
-        load = loadCapture(*path, player, m_openCapacity);
+        load = loader.load(*path, m_openCapacity);
     } catch (const base::FileError& e) {
         m_logPanel.ScrollToEnd();
         m_prompter.message(base::PromptKind::Error, e.what(), base::PromptButtons::Ok);
