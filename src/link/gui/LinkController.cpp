@@ -6,6 +6,7 @@
 #include "link/DiscoveryView.h"
 #include "link/HardwareSettings.h"
 #include "link/HostProtocol.h"
+#include "link/LinkStack.h"
 #include "link/ReceiveLog.h"
 #include "link/ReceiveLoop.h"
 #include "link/ReceiveTimer.h"
@@ -106,20 +107,16 @@ private:
 } // namespace
 
 struct LinkController::Parts {
-    Parts(const LinkWidgets& widgets, std::unique_ptr<FtDriver> d, base::Prompter& prompter, base::Clock& clock,
+    Parts(const LinkWidgets& widgets, std::unique_ptr<FtDriver> driver, base::Prompter& prompter, base::Clock& clock,
           ReceiveLog& log)
-        : driver(std::move(d)), link(*driver, prompter, clock), view(widgets), timer(widgets.timer1),
-          settings(link), discovery(link, view, settings), loop(link, timer, log, discovery)
+        : view(widgets), timer(widgets.timer1),
+          stack(std::move(driver), LinkSeams{prompter, clock, &view, &timer, &log})
     {
     }
 
-    std::unique_ptr<FtDriver> driver;
-    ConfiguratorLink link;
     WidgetDiscoveryView view;
     QtReceiveTimer timer;
-    HardwareSettings settings;
-    Discovery discovery;
-    ReceiveLoop loop;
+    LinkStack stack;
 };
 
 LinkController::LinkController(const LinkWidgets& widgets, DriverFactory makeDriver, base::Prompter& prompter,
@@ -133,7 +130,7 @@ LinkController::LinkController(const LinkWidgets& widgets, DriverFactory makeDri
     m_stateWatch->setInterval(kStateWatchMs);
     connect(m_stateWatch, &QTimer::timeout, this, [this] {
         if (m)
-            m->loop.publishState();
+            m->stack.loop().publishState();
     });
     m_stateWatch->start();
 }
@@ -158,17 +155,17 @@ void LinkController::setDriver(std::unique_ptr<FtDriver> driver)
     int devId = bus::kDefaultDevId;
     if (m) {
         closeLink();
-        devId = m->discovery.DevID;
+        devId = m->stack.discovery().DevID;
         m.reset();
     }
     m = std::make_unique<Parts>(m_w, std::move(driver), m_prompter, m_clock, m_log);
-    m->discovery.DevID = devId;
-    m->loop.setReconnect(true);
-    m->loop.setStateListener([this](const ConnectionState& state) { emit connectionChanged(state); });
+    m->stack.discovery().DevID = devId;
+    m->stack.loop().setReconnect(true);
+    m->stack.loop().setStateListener([this](const ConnectionState& state) { emit connectionChanged(state); });
     if (!m_form)
         m_form = new TLumoKonfigurator2SetForm(m_dialogParent);
-    m_form->setSettings(&m->settings);
-    m->settings.setDialog(m_form);
+    m_form->setSettings(&m->stack.settings());
+    m->stack.settings().setDialog(m_form);
 }
 
 void LinkController::setSettingsForm(TLumoKonfigurator2SetForm* form)
@@ -177,25 +174,28 @@ void LinkController::setSettingsForm(TLumoKonfigurator2SetForm* form)
         m_form->setSettings(nullptr);
     m_form = form;
     if (m && m_form) {
-        m_form->setSettings(&m->settings);
-        m->settings.setDialog(m_form);
+        m_form->setSettings(&m->stack.settings());
+        m->stack.settings().setDialog(m_form);
     }
 }
 
-ConfiguratorLink& LinkController::link() { return parts().link; }
-Discovery& LinkController::discovery() { return parts().discovery; }
-HardwareSettings& LinkController::settings() { return parts().settings; }
-ReceiveLoop& LinkController::receiveLoop() { return parts().loop; }
+ConfiguratorLink& LinkController::link() { return parts().stack.link(); }
+Discovery& LinkController::discovery() { return parts().stack.discovery(); }
+HardwareSettings& LinkController::settings() { return parts().stack.settings(); }
+ReceiveLoop& LinkController::receiveLoop() { return parts().stack.loop(); }
 TLumoKonfigurator2SetForm& LinkController::settingsForm()
 {
     parts();
     return *m_form;
 }
 
-int LinkController::devId() const { return m ? m->discovery.DevID : bus::kDefaultDevId; }
-bool LinkController::isOpen() const { return m && LinkIsOpen(m->link); }
+int LinkController::devId() const { return m ? m->stack.discovery().DevID : bus::kDefaultDevId; }
+bool LinkController::isOpen() const { return m && m->stack.isOpen(); }
 
-ConnectionState LinkController::connectionState() const { return m ? m->loop.connectionState() : ConnectionState{}; }
+ConnectionState LinkController::connectionState() const
+{
+    return m ? m->stack.loop().connectionState() : ConnectionState{};
+}
 
 void LinkController::connectWidgets()
 {
@@ -278,10 +278,8 @@ void LinkController::closeLink()
 {
     if (m_w.timer1)
         m_w.timer1->stop();
-    if (m && LinkIsOpen(m->link))
-        CloseLink(m->link);
     if (m)
-        m->loop.publishState();
+        m->stack.close();
 }
 
 } // namespace lumo::link

@@ -49,8 +49,8 @@ struct LinkWidgets {
     QTimer* timer1 = nullptr;               // Timer1, the receive timer
 };
 
-// The configurator connection of the main window: the driver, the link, the discovery,
-// the hardware settings and the receive loop, wired to the window's controls (it
+// The configurator connection of the main window: a LinkStack (the driver, the link, the
+// hardware settings, discovery and the receive loop) wired to the window's controls (it
 // connects their signals itself), a traffic log and the settings dialog.
 //
 // The driver is made on first use by the factory (so that opening the window touches no
