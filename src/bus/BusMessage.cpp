@@ -1,103 +1,163 @@
 #include "bus/BusMessage.h"
 
 #include "base/HexText.h"
+#include "bus/DeviceConstants.h"
 
 #include <array>
 
 namespace lumo::bus {
 
 namespace {
-constexpr FieldSpec B(std::string_view t) { return {t, FieldType::Byte, {1, ByteOrder::LowFirst}}; }
-constexpr FieldSpec N(std::string_view t) { return {t, FieldType::Count, {1, ByteOrder::LowFirst}}; }
-constexpr FieldSpec D() { return {"D0", FieldType::Data, {1, ByteOrder::LowFirst}}; }
-constexpr FieldSpec W(std::string_view t, FieldWidth w) { return {t, FieldType::Wide, w}; }
-constexpr FieldSpec Z(std::string_view t) { return {t, FieldType::TextZero, {1, ByteOrder::LowFirst}}; }
+constexpr FieldWidth kOne{1, ByteOrder::LowFirst};
+constexpr FieldSpec B(std::string_view t, const char* preset = nullptr, std::string_view log = {})
+{
+    return {t, FieldType::Byte, kOne, ValueKind::Number, preset, log};
+}
+constexpr FieldSpec N(std::string_view t, const char* preset = nullptr, std::string_view log = {})
+{
+    return {t, FieldType::Count, kOne, ValueKind::Number, preset, log};
+}
+constexpr FieldSpec D(std::string_view first = "D0", const char* preset = nullptr, std::string_view log = {})
+{
+    return {first, FieldType::Data, kOne, ValueKind::Number, preset, log};
+}
+constexpr FieldSpec W(std::string_view t, FieldWidth w, ValueKind v = ValueKind::Number, const char* preset = nullptr,
+                      std::string_view log = {})
+{
+    return {t, FieldType::Wide, w, v, preset, log};
+}
+constexpr FieldSpec Named(std::string_view t, const char* preset)
+{
+    return {t, FieldType::Byte, kOne, ValueKind::Name, preset};
+}
+constexpr FieldSpec Z(std::string_view t) { return {t, FieldType::TextZero, kOne, ValueKind::Text}; }
 
-const std::vector<FieldSpec> kAddr16{B("Adresa Lo"), B("Adresa Hi")};
-const std::vector<FieldSpec> kWriteEE{B("Adresa Lo"), B("Adresa Hi"), N("Délka"), D()};
-const std::vector<FieldSpec> kReadEE{B("Adresa Lo"), B("Adresa Hi"), B("Délka")};
-const std::vector<FieldSpec> kWriteExt{B("Adresa 0"), B("Adresa 1"), B("Adresa 2"), B("Adresa 3"), N("Délka"), D()};
-const std::vector<FieldSpec> kReadExt{B("Adresa 0"), B("Adresa 1"), B("Adresa 2"), B("Adresa 3"), B("Délka")};
+// The composer's first values: zero, and the data count of the memory writes.
+constexpr const char* kZero = "0";
+constexpr const char* kEight = "8";
+
+const std::vector<FieldSpec> kAddr16{B("Adresa Lo", kZero), B("Adresa Hi", kZero)};
+const std::vector<FieldSpec> kWriteEE{B("Adresa Lo", kZero), B("Adresa Hi", kZero), N("Délka", kEight), D("D1")};
+const std::vector<FieldSpec> kReadEE{B("Adresa Lo", kZero), B("Adresa Hi", kZero), B("Délka", kEight)};
+const std::vector<FieldSpec> kWriteExt{B("Adresa 0", kZero), B("Adresa 1", kZero), B("Adresa 2", kZero),
+                                       B("Adresa 3", kZero), N("Délka", kEight),   D("D1")};
+const std::vector<FieldSpec> kReadExt{B("Adresa 0", kZero), B("Adresa 1", kZero), B("Adresa 2", kZero),
+                                      B("Adresa 3", kZero), B("Délka", kEight)};
+
+// Positions from `from` on, each field after the one before; none after a field whose
+// width varies (data, texts other than the fixed one).
+template <typename Row>
+std::vector<Row> placed(std::vector<Row> rows, std::size_t from)
+{
+    for (Row& row : rows) {
+        std::size_t p = from;
+        for (FieldSpec& f : row.params) {
+            f.position = static_cast<std::uint8_t>(p);
+            if (p == 0)
+                continue;
+            switch (f.type) {
+            case FieldType::Byte:
+            case FieldType::Count: p += 1; break;
+            case FieldType::Wide:
+            case FieldType::TextFixed: p += f.width.width; break;
+            case FieldType::Data:
+            case FieldType::TextZero:
+            case FieldType::Text: p = 0; break;
+            }
+        }
+    }
+    return rows;
+}
 } // namespace
 
 const std::vector<KindInfo>& KindTable()
 {
-    static const std::vector<KindInfo> table{
-        {kindConfig, "Config", {B("Akce")}, 0},
-        {kindAccept, "Accept", {B("Typ acc"), B("Value")}, 8},
-        {kindByte, "Byte", {B("ByteID"), B("Value")}, 8},
-        {kindArray, "Array", {N("Delka"), D()}, 7},
-        {kindQuestion, "Question", {B("Typ otázky")}, 7},
-        {kindAnswer, "Answer", {B("D0")}, 7},
-        {kindConfigAnswer, "ConfigAnswer", {B("AnswerID")}, 0},
-        {kindBufferFull, "BufferFull", {}, 6},
-        {kindRepeatNA, "RepeatNA", {}, 6},
-        {kindWait, "Wait", {B("ms")}, 7},
-        {kindDouble, "Double", {B("DoubleID"), W("Value", kDoubleValue)}, 11},
-        {kindError, "Error", {B("Chyba")}, 7},
-        {kindLong, "Long", {B("LongID"), W("Value", kLongValue)}, 11},
-        {kindLine, "Line", {}, 6},
-        {kindExtended, "Extended", {W("EID", kExtendedEid)}, 0},
-        {kindText, "Text", {{"Text", FieldType::Text, {1, ByteOrder::LowFirst}}}, 0},
-    };
+    static const std::vector<KindInfo> table = placed<KindInfo>(
+        {
+            {kindConfig, "Config", {Named("Akce", "cfgGetID")}, 0, "07", "0F"},
+            {kindAccept, "Accept", {B("Typ acc", kZero, "Type"), B("Value", kZero, "Value")}, 8, "08", kZero},
+            {kindByte, "Byte", {B("ByteID", kZero, "ByteID"), B("Value", kZero, "Value")}, 8, "08", kZero},
+            {kindArray, "Array", {N("Delka", kZero, "Delka"), D("D0", nullptr, "Data")}, 7, "07", kZero},
+            {kindQuestion, "Question", {Named("Typ otázky", "quStatus")}, 7, "07", kZero},
+            {kindAnswer, "Answer", {B("D0", kZero)}, 7, "07"},
+            {kindConfigAnswer, "ConfigAnswer", {Named("AnswerID", nullptr)}, 0},
+            {kindBufferFull, "BufferFull", {}, 6, "06", kZero},
+            {kindRepeatNA, "RepeatNA", {}, 6, "06", kZero},
+            {kindWait, "Wait", {B("ms", "0A", "Time")}, 7, "07"},
+            // "B", not "0B": the composer has always written these two so.
+            {kindDouble, "Double",
+             {B("DoubleID", kZero, "ID"), W("Value", kDoubleValue, ValueKind::Single, "0.0", "Value")}, 11, "B", kZero},
+            {kindError, "Error", {B("Chyba", kZero, "Error")}, 7, "07"},
+            {kindLong, "Long", {B("LongID", kZero, "ID"), W("Value", kLongValue, ValueKind::Number, kZero, "Value")}, 11,
+             "B", kZero},
+            {kindLine, "Line", {}, 6, "06"},
+            {kindExtended, "Extended", {W("EID", kExtendedEid, ValueKind::Name, kZero)}, 0, "08", kZero},
+            {kindText, "Text", {{"Text", FieldType::Text, kOne, ValueKind::Text, "", "Value"}}, 0, "07"},
+        },
+        posParams);
     return table;
 }
 
 const std::vector<SubCommandInfo>& SubCommandTable()
 {
-    static const std::vector<SubCommandInfo> table{
-        {0, "cfgFailed", {}, 7, 0},
-        {1, "cfgInitConfig", {B("Magic1"), B("Magic2")}, 9, 0},
-        {2, "cfgStopConfig", {}, 7, 0},
-        {3, "cfgWriteEE", kWriteEE, 10, 8},
-        {4, "cfgReadEE", kReadEE, 10, 0},
-        {5, "cfgWriteI2C", {D()}, 7, 2},
-        {6, "cfgReadI2C", {B("Adresa"), B("Délka")}, 9, 0},
-        {7, "cfgOK", {}, 7, 0},
-        {8, "cfgData", {}, 0, 0, false},
-        {9, "cfgGetID", {}, 7, 0},
-        {10, "cfgID", {W("DevType", kCfgDevType)}, 9, 0},
-        {11, "cfgReset", {}, 7, 0},
-        {12, "cfgHardware", {B("Command")}, 8, 0},
-        {13, "cfgEraseFlash", {}, 7, 0},
-        {14, "cfgWriteFlash", kWriteEE, 10, 8},
-        {15, "cfgReadFlash", kReadEE, 10, 0},
-        {16, "cfgWriteReg", {B("Adresa Lo"), B("Adresa Hi"), B("Hodnota")}, 10, 0},
-        {17, "cfgReadReg", kAddr16, 9, 0},
-        {18, "cfgMakeAccess", {}, 7, 0},
-        {19, "cfgAccessed", {}, 7, 0},
-        {20, "cfgGetVersion", {}, 7, 0},
-        {21, "cfgVersion", {B("Rok"), B("Měsíc"), B("Den")}, 10, 0},
-        {22, "cfgWriteExtMem", kWriteExt, 12, 8},
-        {23, "cfgReadExtMem", kReadExt, 12, 0},
-        {24, "cfgChangeID", {B("New ID")}, 8, 0},
-        {25, "cfgEraseExtMem", {}, 7, 0},
-        {26, "cfgWriteFlash32", kWriteExt, 12, 8},
-        {27, "cfgReadFlash32", kReadExt, 12, 0},
-        {28, "cfgDescription", {}, 7, 0},
-        {29, "cfgProgress", {B("Progress")}, 8, 0},
-        {30, "cfgFindFirstFile", {B("ParamList"), B("Attr"), Z("FileName")}, 10, 0},
-        {31, "cfgFindNextFile", {}, 7, 0},
-        {32, "cfgChDir", {Z("DirName")}, 8, 0},
-        {33, "cfgFileInfo", {}, 0, 0, false},
-        {34, "cfgOpenFile", {{"Mode", FieldType::TextFixed, {kCfgOpenFileModeWidth, ByteOrder::LowFirst}}, Z("FileName")}, 12, 0},
-        {35, "cfgCloseFile", {}, 7, 0},
-        {36, "cfgReadFile", {B("FileStamp"), B("Delka")}, 9, 0},
-        {37, "cfgWriteFile", {B("FileStamp"), N("Delka"), D()}, 9, 4},
-        {38, "cfgEraseFile", {Z("FileName")}, 8, 0},
-        {39, "cfgLoadMemory", kReadExt, 12, 0},
-        {40, "cfgWriteMemory", kWriteEE, 10, 8},
-        {41, "cfgClearMemory", kReadExt, 12, 0},
-        {42, "cfgRandChangeID", {W("RandID", kCfgRandId), B("New ID")}, 12, 0},
-        {43, "cfgReadLumoVar", {B("VarNo")}, 8, 0},
-        {44, "cfgWriteLumoVar", {B("VarNo"), W("Value", kCfgLumoVarValue)}, 10, 0},
-        {45, "cfgPripojeniAudio", {}, 7, 0},
-        {46, "cfgDefaultConfig", {}, 7, 0},
-        {47, "cfgTestConnQuality", {B("Délka dat"), B("D0"), B("D1"), B("D2"), B("D3"), B("D4"), B("D5"), B("D6"), B("D7")}, 16, 0},
-        {48, "cfgPing", {B("Na")}, 8, 0},
-        {49, "cfgClear", {B("ParamType")}, 8, 0},
-        {255, "cfgNotSupported", {}, 0, 0, false},
-    };
+    static const std::string magic1 = base::hex2(kConfigMagic1);
+    static const std::string magic2 = base::hex2(kConfigMagic2);
+    static const std::vector<SubCommandInfo> table = placed<SubCommandInfo>({
+        {cfgFailed, "cfgFailed", {}, 7, 0},
+        {cfgInitConfig, "cfgInitConfig", {B("Magic1", magic1.c_str()), B("Magic2", magic2.c_str())}, 9, 0},
+        {cfgStopConfig, "cfgStopConfig", {}, 7, 0},
+        {cfgWriteEE, "cfgWriteEE", kWriteEE, 10, 8},
+        {cfgReadEE, "cfgReadEE", kReadEE, 10, 0},
+        {cfgWriteI2C, "cfgWriteI2C", {D("D0", kZero)}, 7, 2},
+        {cfgReadI2C, "cfgReadI2C", {B("Adresa"), B("Délka")}, 9, 0},
+        {cfgOK, "cfgOK", {}, 7, 0},
+        {cfgData, "cfgData", {}, 0, 0, false},
+        {cfgGetID, "cfgGetID", {}, 7, 0},
+        {cfgID, "cfgID", {W("DevType", kCfgDevType, ValueKind::Name)}, 9, 0},
+        {cfgReset, "cfgReset", {}, 7, 0},
+        {cfgHardware, "cfgHardware", {B("Command")}, 8, 0},
+        {cfgEraseFlash, "cfgEraseFlash", {}, 7, 0},
+        {cfgWriteFlash, "cfgWriteFlash", kWriteEE, 10, 8},
+        {cfgReadFlash, "cfgReadFlash", kReadEE, 10, 0},
+        {cfgWriteReg, "cfgWriteReg", {B("Adresa Lo", kZero), B("Adresa Hi", kZero), B("Hodnota", kZero)}, 10, 0},
+        {cfgReadReg, "cfgReadReg", kAddr16, 9, 0},
+        {cfgMakeAccess, "cfgMakeAccess", {}, 7, 0},
+        {cfgAccessed, "cfgAccessed", {}, 7, 0},
+        {cfgGetVersion, "cfgGetVersion", {}, 7, 0},
+        {cfgVersion, "cfgVersion", {B("Rok"), B("Měsíc"), B("Den")}, 10, 0},
+        {cfgWriteExtMem, "cfgWriteExtMem", kWriteExt, 12, 8},
+        {cfgReadExtMem, "cfgReadExtMem", kReadExt, 12, 0},
+        {cfgChangeID, "cfgChangeID", {B("New ID")}, 8, 0},
+        {cfgEraseExtMem, "cfgEraseExtMem", {}, 7, 0},
+        {cfgWriteFlash32, "cfgWriteFlash32", kWriteExt, 12, 8},
+        {cfgReadFlash32, "cfgReadFlash32", kReadExt, 12, 0},
+        {cfgDescription, "cfgDescription", {}, 7, 0},
+        {cfgProgress, "cfgProgress", {B("Progress")}, 8, 0},
+        {cfgFindFirstFile, "cfgFindFirstFile", {B("ParamList"), B("Attr"), Z("FileName")}, 10, 0},
+        {cfgFindNextFile, "cfgFindNextFile", {}, 7, 0},
+        {cfgChDir, "cfgChDir", {Z("DirName")}, 8, 0},
+        {cfgFileInfo, "cfgFileInfo", {}, 0, 0, false},
+        {cfgOpenFile, "cfgOpenFile",
+         {{"Mode", FieldType::TextFixed, {kCfgOpenFileModeWidth, ByteOrder::LowFirst}, ValueKind::Text}, Z("FileName")},
+         12, 0},
+        {cfgCloseFile, "cfgCloseFile", {}, 7, 0},
+        {cfgReadFile, "cfgReadFile", {B("FileStamp"), B("Delka")}, 9, 0},
+        {cfgWriteFile, "cfgWriteFile", {B("FileStamp"), N("Delka", "4"), D()}, 9, 4},
+        {cfgEraseFile, "cfgEraseFile", {Z("FileName")}, 8, 0},
+        {cfgLoadMemory, "cfgLoadMemory", kReadExt, 12, 0},
+        {cfgWriteMemory, "cfgWriteMemory", kWriteEE, 10, 8},
+        {cfgClearMemory, "cfgClearMemory", kReadExt, 12, 0},
+        {cfgRandChangeID, "cfgRandChangeID", {W("RandID", kCfgRandId), B("New ID")}, 12, 0},
+        {cfgReadLumoVar, "cfgReadLumoVar", {B("VarNo")}, 8, 0},
+        {cfgWriteLumoVar, "cfgWriteLumoVar", {B("VarNo"), W("Value", kCfgLumoVarValue)}, 10, 0},
+        {cfgPripojeniAudio, "cfgPripojeniAudio", {}, 7, 0},
+        {cfgDefaultConfig, "cfgDefaultConfig", {}, 7, 0},
+        {cfgTestConnQuality, "cfgTestConnQuality",
+         {B("Délka dat"), B("D0"), B("D1"), B("D2"), B("D3"), B("D4"), B("D5"), B("D6"), B("D7")}, 16, 0},
+        {cfgPing, "cfgPing", {B("Na")}, 8, 0},
+        {cfgClear, "cfgClear", {B("ParamType")}, 8, 0},
+        {cfgNotSupported, "cfgNotSupported", {}, 0, 0, false},
+    }, posSubParams);
     return table;
 }
 
@@ -117,6 +177,30 @@ const SubCommandInfo* FindSubCommand(std::uint8_t code)
 }
 
 
+const KindInfo* FindKind(std::string_view name)
+{
+    for (const auto& k : KindTable())
+        if (k.name == name)
+            return &k;
+    return nullptr;
+}
+
+const SubCommandInfo* FindSubCommand(std::string_view name)
+{
+    for (const auto& s : SubCommandTable())
+        if (s.name == name)
+            return &s;
+    return nullptr;
+}
+
+const FieldSpec* fieldAt(const std::vector<FieldSpec>& fields, std::size_t position)
+{
+    for (const auto& f : fields)
+        if (f.position != 0 && f.position == position)
+            return &f;
+    return nullptr;
+}
+
 std::string KindName(std::uint8_t code)
 {
     const KindInfo* k = FindKind(code);
@@ -131,18 +215,14 @@ std::string KindNameOrHex(std::uint8_t code)
 
 std::optional<std::uint8_t> KindCode(std::string_view name)
 {
-    for (const auto& k : KindTable())
-        if (k.name == name)
-            return k.code;
-    return std::nullopt;
+    const KindInfo* k = FindKind(name);
+    return k ? std::optional<std::uint8_t>(k->code) : std::nullopt;
 }
 
 std::optional<std::uint8_t> SubCommandCode(std::string_view name)
 {
-    for (const auto& s : SubCommandTable())
-        if (s.name == name)
-            return s.code;
-    return std::nullopt;
+    const SubCommandInfo* s = FindSubCommand(name);
+    return s ? std::optional<std::uint8_t>(s->code) : std::nullopt;
 }
 
 std::string SubCommandName(std::uint8_t code)

@@ -78,7 +78,65 @@ std::uint32_t readUnsigned(const std::uint8_t* data, std::size_t width, ByteOrde
 // The low `width` bytes of value in the given order, appended to out.
 void appendUnsigned(Bytes& out, std::uint32_t value, std::size_t width, ByteOrder order);
 
-// How a parameter field of the composer's layouts is filled.
+// Sub-command codes (byte 5 of Config and ConfigAnswer), named as the table names them.
+enum SubCommand : std::uint8_t {
+    cfgFailed = 0,
+    cfgInitConfig = 1,
+    cfgStopConfig = 2,
+    cfgWriteEE = 3,
+    cfgReadEE = 4,
+    cfgWriteI2C = 5,
+    cfgReadI2C = 6,
+    cfgOK = 7,
+    cfgData = 8,
+    cfgGetID = 9,
+    cfgID = 10,
+    cfgReset = 11,
+    cfgHardware = 12,
+    cfgEraseFlash = 13,
+    cfgWriteFlash = 14,
+    cfgReadFlash = 15,
+    cfgWriteReg = 16,
+    cfgReadReg = 17,
+    cfgMakeAccess = 18,
+    cfgAccessed = 19,
+    cfgGetVersion = 20,
+    cfgVersion = 21,
+    cfgWriteExtMem = 22,
+    cfgReadExtMem = 23,
+    cfgChangeID = 24,
+    cfgEraseExtMem = 25,
+    cfgWriteFlash32 = 26,
+    cfgReadFlash32 = 27,
+    cfgDescription = 28,
+    cfgProgress = 29,
+    cfgFindFirstFile = 30,
+    cfgFindNextFile = 31,
+    cfgChDir = 32,
+    cfgFileInfo = 33,
+    cfgOpenFile = 34,
+    cfgCloseFile = 35,
+    cfgReadFile = 36,
+    cfgWriteFile = 37,
+    cfgEraseFile = 38,
+    cfgLoadMemory = 39,
+    cfgWriteMemory = 40,
+    cfgClearMemory = 41,
+    cfgRandChangeID = 42,
+    cfgReadLumoVar = 43,
+    cfgWriteLumoVar = 44,
+    cfgPripojeniAudio = 45,
+    cfgDefaultConfig = 46,
+    cfgTestConnQuality = 47,
+    cfgPing = 48,
+    cfgClear = 49,
+    cfgNotSupported = 255,
+};
+
+// Where the fields of a sub-command start: the byte after the sub-command code.
+constexpr std::size_t posSubParams = posParams + 1;
+
+// How a parameter field is filled.
 enum class FieldType {
     Byte,      // one byte
     Count,     // one byte that counts the data bytes that follow ("Délka" = n)
@@ -89,20 +147,42 @@ enum class FieldType {
     Text,      // text bytes, no terminator
 };
 
+// What the bytes of a field mean, beyond their width and order.
+enum class ValueKind : std::uint8_t {
+    Number, // an unsigned number
+    Single, // IEEE single precision (four bytes)
+    Name,   // a code that has names: a sub-command, a question type, an EID, a device type
+    Text,   // characters
+};
+
+// One field of a kind or sub-command. position is its first byte in the message; the
+// table fills it in from the order and widths of the fields (a field after a text of
+// varying length has none: 0). A Data field's title is the first of its cells' titles.
+// preset is what the composer's layout writes into the field's cell, or into each cell
+// of a Data field (nullptr: the cell keeps its text). logLabel names the field in the
+// log's line ("Value" in " Value=12"), empty where the log shows it by a rule of its own.
 struct FieldSpec {
     std::string_view title;
     FieldType type = FieldType::Byte;
     FieldWidth width{1, ByteOrder::LowFirst};
+    ValueKind value = ValueKind::Number;
+    const char* preset = nullptr;
+    std::string_view logLabel{};
+    std::uint8_t position = 0;
 };
 
 // Row of the kind table: name, parameter fields from byte 5, and the Delka that the
 // composer installs (0 when it depends on the message: Config, ConfigAnswer, Extended,
-// Text).
+// Text). The composer's layout of the kind also writes lengthPreset into "Delka" and
+// checkSumPreset into the check-sum cell (nullptr: the cell keeps its text); the
+// layout of ConfigAnswer is a rule of the composer's own (it keeps wider grids).
 struct KindInfo {
     std::uint8_t code;
     std::string_view name;
     std::vector<FieldSpec> params;
     std::uint8_t length;
+    std::string_view lengthPreset{};
+    const char* checkSumPreset = nullptr;
 };
 
 // Row of the configuration sub-command table (byte 5 of Config and ConfigAnswer):
@@ -121,6 +201,11 @@ const std::vector<KindInfo>& KindTable();                // 16 rows, codes 1..16
 const std::vector<SubCommandInfo>& SubCommandTable();    // 51 rows in code order, 255 last
 const KindInfo* FindKind(std::uint8_t code);
 const SubCommandInfo* FindSubCommand(std::uint8_t code);
+// The row a name gives (exact, case-sensitive); nullptr when no row has it.
+const KindInfo* FindKind(std::string_view name);
+const SubCommandInfo* FindSubCommand(std::string_view name);
+// The field that starts at byte `position`; nullptr when none of the fields does.
+const FieldSpec* fieldAt(const std::vector<FieldSpec>& fields, std::size_t position);
 
 // Name of a kind code, "???" outside 1..16.
 std::string KindName(std::uint8_t code);

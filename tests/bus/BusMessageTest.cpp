@@ -103,3 +103,53 @@ TEST(BusMessageModel, ByteOrders)
     appendUnsigned(out, 0x0A0B, 2, ByteOrder::HighFirst);
     EXPECT_EQ(out, (Bytes{0x04, 0x03, 0x02, 0x01, 0x0A, 0x0B}));
 }
+
+TEST(BusMessageModel, FieldPositionsFollowWidths)
+{
+    // Where the log reads these fields: a wide field moves the ones after it, a text of
+    // varying length leaves the ones after it without a position.
+    struct Case {
+        std::uint8_t sub;
+        std::vector<std::size_t> positions;
+    };
+    const Case cases[] = {
+        {cfgWriteEE, {6, 7, 8, 9}},       {cfgWriteExtMem, {6, 7, 8, 9, 10, 11}},
+        {cfgRandChangeID, {6, 10}},       {cfgOpenFile, {6, 10}},
+        {cfgFindFirstFile, {6, 7, 8}},    {cfgWriteFile, {6, 7, 8}},
+        {cfgWriteLumoVar, {6, 7}},        {cfgID, {6}},
+    };
+    for (const auto& c : cases) {
+        const SubCommandInfo* s = FindSubCommand(c.sub);
+        ASSERT_TRUE(s);
+        std::vector<std::size_t> positions;
+        for (const auto& f : s->params)
+            positions.push_back(f.position);
+        EXPECT_EQ(positions, c.positions) << s->name;
+    }
+    EXPECT_EQ(FindKind(kindLong)->params[1].position, 6u);
+    EXPECT_EQ(FindKind(kindText)->params[0].position, 5u);
+    const auto& chDir = FindSubCommand(cfgChDir)->params;
+    EXPECT_EQ(fieldAt(chDir, 6), &chDir[0]);
+    EXPECT_FALSE(fieldAt(chDir, 7));
+    const auto& mode = FindSubCommand(cfgOpenFile)->params;
+    EXPECT_EQ(fieldAt(mode, 10), &mode[1]);
+    EXPECT_FALSE(fieldAt(mode, 7)); // inside the mode's four bytes
+}
+
+TEST(BusMessageModel, RowsByNameAndCode)
+{
+    // Every row is found by its name and by its code, and the enum names the same code.
+    for (const auto& k : KindTable()) {
+        EXPECT_EQ(FindKind(k.name), &k);
+        EXPECT_EQ(FindKind(k.code), &k);
+    }
+    for (const auto& s : SubCommandTable()) {
+        EXPECT_EQ(FindSubCommand(s.name), &s);
+        EXPECT_EQ(FindSubCommand(s.code), &s);
+    }
+    EXPECT_EQ(FindSubCommand("cfgOpenFile")->code, cfgOpenFile);
+    EXPECT_EQ(FindSubCommand("cfgNotSupported")->code, cfgNotSupported);
+    EXPECT_FALSE(FindKind("long"));
+    EXPECT_FALSE(FindSubCommand("cfgid"));
+    EXPECT_FALSE(FindSubCommand(std::uint8_t{50}));
+}
