@@ -18,155 +18,44 @@ namespace lumo::compose {
 
 namespace {
 
-// A cell a layout installs: its title, and its value when the layout sets one.
-struct Cell {
-    std::string title;
-    std::optional<std::string> value;
-};
-Cell titled(std::string title) { return {std::move(title), std::nullopt}; }
-Cell zero(std::string title) { return {std::move(title), std::string("0")}; }
-
-struct KindLayout {
-    std::string_view kind;
-    int columns;
-    std::vector<Cell> cells; // from column 5; the last one is the check sum
-    const char* delka;
-};
-
-const std::vector<KindLayout>& kindLayouts()
-{
-    static const std::vector<KindLayout> layouts{
-        {"Config", 7, {{"Akce", "cfgGetID"}, {"CRC", "0F"}}, "07"},
-        {"Accept", 8, {zero("Typ acc"), zero("Value"), zero("CRC")}, "08"},
-        {"Byte", 8, {zero("ByteID"), zero("Value"), zero("CRC")}, "08"},
-        {"Array", 7, {zero("Delka"), zero("CRC")}, "07"},
-        {"Question", 7, {{"Typ otázky", "quStatus"}, zero("CRC")}, "07"},
-        {"Answer", 7, {zero("D0"), titled("CRC")}, "07"},
-        {"BufferFull", 6, {zero("CRC")}, "06"},
-        {"RepeatNA", 6, {zero("CRC")}, "06"},
-        {"Wait", 7, {{"ms", "0A"}, titled("CRC")}, "07"},
-        {"Double", 8, {zero("DoubleID"), {"Value", "0.0"}, zero("CRC")}, "B"},
-        {"Error", 7, {zero("Chyba"), titled("CRC")}, "07"},
-        {"Long", 8, {zero("LongID"), zero("Value"), zero("CRC")}, "B"},
-        {"Line", 6, {titled("CRC")}, "06"},
-        {"Extended", 7, {zero("EID"), zero("CRC")}, "08"},
-        {"Text", 7, {{"Text", std::string()}, titled("CRC")}, "07"},
-    };
-    return layouts;
-}
-
-void installCells(ParamGrid& grid, int from, const std::vector<Cell>& cells)
+// The cells of `fields` from column `from` on, one per field, `dataCells` for a Data
+// field (titled on from its own title: "D1" gives D1, D2, ...); each takes the field's
+// preset. Returns the column after the last.
+int installFields(ParamGrid& grid, int from, const std::vector<bus::FieldSpec>& fields, int dataCells)
 {
     int c = from;
-    for (const Cell& cell : cells) {
-        grid.setTitle(c, cell.title);
-        if (cell.value)
-            grid.setValue(c, *cell.value);
-        ++c;
+    for (const bus::FieldSpec& f : fields) {
+        if (f.type != bus::FieldType::Data) {
+            grid.setTitle(c, f.title);
+            if (f.preset)
+                grid.setValue(c, f.preset);
+            ++c;
+            continue;
+        }
+        const std::string prefix(f.title.substr(0, 1));
+        const int first = std::stoi(std::string(f.title.substr(1)));
+        for (int i = 0; i < dataCells; ++i, ++c) {
+            grid.setTitle(c, prefix + std::to_string(first + i));
+            if (f.preset)
+                grid.setValue(c, f.preset);
+        }
     }
+    return c;
 }
 
-// Sub-command layouts: column count, cells from column 6 (the check sum follows), and
-// the length for "Delka".
-struct SubLayout {
-    int columns;
-    std::vector<Cell> cells;
-    int length;
-};
-
-std::vector<Cell> dataTitles(int from, int to)
+// Columns of a layout: the fields from `from`, `dataCells` for a Data field, the check sum.
+int layoutColumns(int from, const std::vector<bus::FieldSpec>& fields, int dataCells)
 {
-    std::vector<Cell> cells;
-    for (int i = from; i <= to; ++i)
-        cells.push_back(titled("D" + std::to_string(i)));
-    return cells;
+    int columns = from + 1;
+    for (const bus::FieldSpec& f : fields)
+        columns += f.type == bus::FieldType::Data ? dataCells : 1;
+    return columns;
 }
 
-std::vector<Cell> join(std::vector<Cell> a, const std::vector<Cell>& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+// The sub-command a grid's column 5 names, whatever the kind.
+const bus::SubCommandInfo* namedSubCommand(const ParamGrid& grid) { return bus::FindSubCommand(grid.value(colParams)); }
 
-std::optional<SubLayout> subLayout(int index, const base::LocalTime& today)
-{
-    const std::vector<Cell> address16{zero("Adresa Lo"), zero("Adresa Hi")};
-    const std::vector<Cell> address32{zero("Adresa 0"), zero("Adresa 1"), zero("Adresa 2"), zero("Adresa 3")};
-    const Cell count8{"Délka", std::string("8")};
-    switch (index) {
-    case 0: case 2: case 7: case 9: case 11: case 13: case 18: case 19: case 20:
-    case 25: case 28: case 31: case 35: case 45: case 46:
-        return SubLayout{7, {}, 7};
-    case 1:
-        return SubLayout{9,
-                         {{"Magic1", base::hex2(bus::kConfigMagic1)}, {"Magic2", base::hex2(bus::kConfigMagic2)}},
-                         9};
-    case 3: case 14: case 40:
-        return SubLayout{18, join(join(address16, {count8}), dataTitles(1, 8)), 18};
-    case 4: case 15:
-        return SubLayout{10, join(address16, {count8}), 10};
-    case 5:
-        return SubLayout{9, {zero("D0"), zero("D1")}, 9};
-    case 6:
-        return SubLayout{9, {titled("Adresa"), titled("Délka")}, 9};
-    case 10:
-        return SubLayout{8, {titled("DevType")}, 9};
-    case 12:
-        return SubLayout{8, {titled("Command")}, 8};
-    case 16:
-        return SubLayout{10, join(address16, {zero("Hodnota")}), 10};
-    case 17:
-        return SubLayout{9, address16, 9};
-    case 21:
-        // Decimal digits, which the encoder then reads as hex: 5 March 2024 goes out as
-        // 24 03 05.
-        return SubLayout{10,
-                         {{"Rok", std::to_string(((today.year % 100) + 100) % 100)},
-                          {"Měsíc", std::to_string(today.month)},
-                          {"Den", std::to_string(today.day)}},
-                         10};
-    case 22: case 26:
-        return SubLayout{20, join(join(address32, {count8}), dataTitles(1, 8)), 20};
-    case 23: case 27: case 39: case 41:
-        return SubLayout{12, join(address32, {count8}), 12};
-    case 24:
-        return SubLayout{8, {titled("New ID")}, 8};
-    case 29:
-        return SubLayout{8, {titled("Progress")}, 8};
-    case 30:
-        return SubLayout{10, {titled("ParamList"), titled("Attr"), titled("FileName")}, 10};
-    case 32:
-        return SubLayout{8, {titled("DirName")}, 8};
-    case 34:
-        return SubLayout{9, {titled("Mode"), titled("FileName")}, 12};
-    case 36:
-        return SubLayout{9, {titled("FileStamp"), titled("Delka")}, 9};
-    case 37:
-        return SubLayout{13, join({titled("FileStamp"), {"Delka", std::string("4")}}, dataTitles(0, 3)), 13};
-    case 38:
-        return SubLayout{8, {titled("FileName")}, 8};
-    case 42:
-        return SubLayout{9, {titled("RandID"), titled("New ID")}, 12};
-    case 43:
-        return SubLayout{8, {titled("VarNo")}, 8};
-    case 44:
-        return SubLayout{9, {titled("VarNo"), titled("Value")}, 10};
-    case 47:
-        return SubLayout{16, join({titled("Délka dat")}, dataTitles(0, 7)), 16};
-    case 48:
-        return SubLayout{8, {titled("Na")}, 8};
-    case 49:
-        return SubLayout{8, {titled("ParamType")}, 8};
-    default: // 8 cfgData, 33 cfgFileInfo, and anything outside the table
-        return std::nullopt;
-    }
-}
-
-bool isSub(const ParamGrid& grid, std::initializer_list<std::string_view> names)
-{
-    const std::string& sub = grid.value(colParams);
-    return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return sub == n; });
-}
+std::optional<std::uint8_t> gridKind(const ParamGrid& grid) { return bus::KindCode(grid.kind()); }
 
 // Widest field of an extended entry and most parameter columns: what still fits in a
 // message of 255 bytes beside the header, EID, count byte and check sum.
@@ -252,16 +141,19 @@ std::string lengthText(int length) { return base::hexNumber(static_cast<std::uin
 
 void LayoutKind(ParamGrid& grid, std::string_view kindName, int devId)
 {
-    const auto& layouts = kindLayouts();
-    const auto it = std::find_if(layouts.begin(), layouts.end(), [&](const KindLayout& l) { return l.kind == kindName; });
-    if (kindName == "ConfigAnswer") {
+    const bus::KindInfo* kind = bus::FindKind(kindName);
+    const bool configAnswer = kind && kind->code == bus::kindConfigAnswer;
+    if (configAnswer) {
         // Keeps wider layouts, so that the answer to a sub-command keeps its columns.
         grid.setColCount(std::max(grid.colCount(), 7));
-        grid.setTitle(colParams, "AnswerID");
+        grid.setTitle(colParams, kind->params.front().title);
         grid.titleCrc();
-    } else if (it != layouts.end()) {
-        grid.setColCount(it->columns);
-        installCells(grid, colParams, it->cells);
+    } else if (kind) {
+        grid.setColCount(layoutColumns(colParams, kind->params, 0));
+        installFields(grid, colParams, kind->params, 0);
+        grid.titleCrc();
+        if (kind->checkSumPreset)
+            grid.setValue(grid.lastColumn(), kind->checkSumPreset);
     }
     grid.setValue(colKind, kindName);
     grid.setTitle(colKind, "Typ");
@@ -270,25 +162,33 @@ void LayoutKind(ParamGrid& grid, std::string_view kindName, int devId)
     grid.setTitle(colDelka, "Delka");
     grid.setTitle(colUid, "UID");
     grid.setValue(colOdkud, base::hex2(static_cast<std::uint8_t>(devId)));
-    if (kindName == "Config") {
+    if (kind && kind->code == bus::kindConfig) {
         grid.setValue(colKomu, "0");
         grid.setValue(colUid, "0");
     }
-    if (it != layouts.end())
-        grid.setValue(colDelka, it->delka);
+    if (kind && !configAnswer)
+        grid.setValue(colDelka, kind->lengthPreset);
     else
         grid.setValue(colDelka, lengthText(grid.colCount()));
 }
 
 int LayoutSubCommand(ParamGrid& grid, int index, const base::LocalTime& today)
 {
-    const auto layout = subLayout(index, today);
-    if (!layout)
+    const auto& table = bus::SubCommandTable();
+    if (index < 0 || index >= static_cast<int>(table.size()) || !table[static_cast<std::size_t>(index)].hasLayout)
         return 0;
-    grid.setColCount(layout->columns);
-    installCells(grid, colParams + 1, layout->cells);
+    const bus::SubCommandInfo& sub = table[static_cast<std::size_t>(index)];
+    grid.setColCount(layoutColumns(colParams + 1, sub.params, sub.defaultCount));
+    installFields(grid, colParams + 1, sub.params, sub.defaultCount);
     grid.titleCrc();
-    return layout->length;
+    if (sub.code == bus::cfgVersion) {
+        // Decimal digits, which the encoder then reads as hex: 5 March 2024 goes out as
+        // 24 03 05.
+        grid.setValue(colParams + 1, std::to_string(((today.year % 100) + 100) % 100));
+        grid.setValue(colParams + 2, std::to_string(today.month));
+        grid.setValue(colParams + 3, std::to_string(today.day));
+    }
+    return sub.baseLength + sub.defaultCount;
 }
 
 void applySubCommand(ParamGrid& grid, int index, const base::LocalTime& today)
@@ -344,20 +244,22 @@ std::optional<int> LayoutExtendedEntry(ParamGrid& grid, const base::NameTables& 
 
 int firstDataColumn(const ParamGrid& grid)
 {
-    if (grid.kind() == "Array")
-        return colParams + 1;
-    if (grid.kind() == "Extended")
-        return colParams + 2;
+    const auto kind = gridKind(grid);
+    if (kind == bus::kindArray)
+        return colArrayData;
+    if (kind == bus::kindExtended)
+        return colExtendedData;
     return 0;
 }
 
 int dataCount(const ParamGrid& grid)
 {
+    const auto kind = gridKind(grid);
     std::optional<std::uint32_t> count;
-    if (grid.kind() == "Array")
+    if (kind == bus::kindArray)
         count = base::parseHexDigits(grid.value(colParams));
-    else if (grid.kind() == "Extended" && grid.title(colParams + 1) == "Delka")
-        count = base::parseHexDigits(grid.value(colParams + 1));
+    else if (kind == bus::kindExtended && grid.title(colExtendedCount) == "Delka")
+        count = base::parseHexDigits(grid.value(colExtendedCount));
     return static_cast<int>(std::min<std::uint32_t>(count.value_or(0), 0xFFFF));
 }
 
@@ -366,21 +268,36 @@ void setDataCount(ParamGrid& grid, int count)
     const int first = firstDataColumn(grid);
     if (first == 0)
         return;
-    if (grid.kind() == "Array") {
+    if (gridKind(grid) == bus::kindArray) {
         grid.setValue(colParams, base::hexNumber(static_cast<std::uint32_t>(count), 1));
         resize(grid, count + 7, first, "D");
         grid.setValue(colDelka, lengthText(count + 7));
     } else {
-        if (grid.title(colParams + 1) == "Delka")
-            grid.setValue(colParams + 1, base::hexNumber(static_cast<std::uint32_t>(count), 1));
+        if (grid.title(colExtendedCount) == "Delka")
+            grid.setValue(colExtendedCount, base::hexNumber(static_cast<std::uint32_t>(count), 1));
         resize(grid, count + 8, first, "D");
         grid.setValue(colDelka, lengthText(count + 9));
     }
 }
 
+const bus::FieldSpec* countedDataField(const bus::SubCommandInfo& sub)
+{
+    for (std::size_t i = 0; i + 1 < sub.params.size(); ++i)
+        if (sub.params[i].type == bus::FieldType::Count && sub.params[i + 1].type == bus::FieldType::Data)
+            return &sub.params[i];
+    return nullptr;
+}
+
+int mostCountedData(const bus::SubCommandInfo& sub)
+{
+    // The memory writes take as many data bytes as an Array; a file write what fits
+    // beside its header.
+    return sub.code == bus::cfgWriteFile ? static_cast<int>(bus::kMaxMessageLength) - sub.baseLength : kMaxArrayCount;
+}
+
 void reshapeOnEdit(ParamGrid& grid, int column, const base::NameTables& tables, base::Prompter* prompter)
 {
-    const std::string kind = grid.kind();
+    const auto kind = gridKind(grid);
     const std::string text = grid.value(column);
     // Lengths and counts are typed in hex; a value outside its range changes nothing.
     auto accepted = [&](int lo, int hi) -> std::optional<int> {
@@ -391,10 +308,10 @@ void reshapeOnEdit(ParamGrid& grid, int column, const base::NameTables& tables, 
     };
     const int textLength = static_cast<int>(text.size());
 
-    if (kind == "Array") {
+    if (kind == bus::kindArray) {
         if (column == colParams) {
             if (const auto v = accepted(0, kMaxArrayCount)) {
-                resize(grid, *v + 7, colParams + 1, "D");
+                resize(grid, *v + 7, colArrayData, "D");
                 grid.setValue(colDelka, lengthText(*v + 7));
             }
         } else if (column > colParams) {
@@ -402,71 +319,67 @@ void reshapeOnEdit(ParamGrid& grid, int column, const base::NameTables& tables, 
         }
         return;
     }
-    if (kind == "Config") {
+    if (kind == bus::kindConfig) {
+        // The sub-command column 5 names; its fields take one column each from column 6.
+        const bus::SubCommandInfo* sub = namedSubCommand(grid);
+        const std::uint8_t code = sub ? sub->code : 0;
+        const bus::FieldSpec* counted = sub ? countedDataField(*sub) : nullptr;
+        const int fieldIndex = column - (colParams + 1);
+        const bus::FieldSpec* field =
+            sub && fieldIndex >= 0 && fieldIndex < static_cast<int>(sub->params.size()) ? &sub->params[static_cast<std::size_t>(fieldIndex)]
+                                                                                        : nullptr;
         if (column == colDelka) {
-            if (isSub(grid, {"cfgWriteI2C"})) {
+            // Where the data columns start when the length is typed.
+            if (sub && code == bus::cfgWriteI2C) {
                 if (const auto v = accepted(8, 255))
                     resize(grid, *v, 6, "D");
-            } else if (isSub(grid, {"cfgReadI2C"})) {
+            } else if (sub && code == bus::cfgReadI2C) {
                 if (const auto v = accepted(10, 255))
                     resize(grid, *v, 8, "D");
-            } else if (isSub(grid, {"cfgHardware"})) {
-                grid.setTitle(6, "Command");
+            } else if (sub && code == bus::cfgHardware) {
+                grid.setTitle(6, sub->params.front().title);
                 if (const auto v = accepted(8, 255))
                     resize(grid, *v, 7, "D");
-            } else if (isSub(grid, {"cfgWriteFile"})) {
+            } else if (sub && code == bus::cfgWriteFile) {
                 if (const auto v = accepted(9, 255)) {
-                    resize(grid, *v, 8, "D");
-                    grid.setValue(7, lengthText(*v - 9));
+                    resize(grid, *v, counted->position + 1, "D");
+                    grid.setValue(counted->position, lengthText(*v - sub->baseLength));
                 }
             } else if (const auto v = accepted(7, 255)) {
                 resize(grid, *v, 6, "P");
             }
-        } else if (column == 8 && isSub(grid, {"cfgWriteEE", "cfgWriteFlash", "cfgWriteMemory"})) {
-            if (const auto v = accepted(0, 248)) {
-                resize(grid, *v + 10, 9, "D");
-                grid.setValue(colDelka, lengthText(*v + 10));
+        } else if (counted && column == counted->position) {
+            // The count and the data after it stand in the columns of their bytes.
+            if (const auto v = accepted(0, mostCountedData(*sub))) {
+                resize(grid, *v + sub->baseLength, counted->position + 1, "D");
+                grid.setValue(colDelka, lengthText(*v + sub->baseLength));
             }
-        } else if (column == 10 && isSub(grid, {"cfgWriteFlash32", "cfgWriteExtMem"})) {
-            // Both carry "Délka" data bytes after a 32-bit address.
-            if (const auto v = accepted(0, 248)) {
-                resize(grid, *v + 12, 11, "D");
-                grid.setValue(colDelka, lengthText(*v + 12));
-            }
-        } else if (column == 7 && isSub(grid, {"cfgWriteFile"})) {
-            if (const auto v = accepted(0, 246)) {
-                resize(grid, *v + 9, 8, "D");
-                grid.setValue(colDelka, lengthText(*v + 9));
-            }
-        } else if (column == 8 && isSub(grid, {"cfgFindFirstFile"})) {
-            grid.setValue(colDelka, lengthText(textLength + 10));
-        } else if (column == 6 && isSub(grid, {"cfgChDir", "cfgEraseFile"})) {
-            grid.setValue(colDelka, lengthText(textLength + 8));
-        } else if (column == 7 && isSub(grid, {"cfgOpenFile"})) {
-            grid.setValue(colDelka, lengthText(textLength + 12));
+        } else if (field && field->type == bus::FieldType::TextZero) {
+            grid.setValue(colDelka, lengthText(textLength + sub->baseLength));
         }
         return;
     }
-    if (column == colDelka && (kind == "Question" || kind == "Answer" || kind == "Line" || kind == "ConfigAnswer")) {
+    const bool answer = kind == bus::kindAnswer, line = kind == bus::kindLine, question = kind == bus::kindQuestion;
+    if (column == colDelka && (question || answer || line || kind == bus::kindConfigAnswer)) {
         // Answer and Line have data from column 5 on (Line none at first): their data
         // titles run on from there, so no data column keeps an old "CRC" title.
-        const bool dataFrom5 = kind == "Answer" || kind == "Line";
-        if (const auto v = accepted(kind == "Line" ? 6 : 7, 255))
-            resize(grid, *v, dataFrom5 ? colParams : colParams + 1, kind == "Question" ? "P" : "D");
+        const bool dataFrom5 = answer || line;
+        if (const auto v = accepted(line ? 6 : 7, 255))
+            resize(grid, *v, dataFrom5 ? colParams : colParams + 1, question ? "P" : "D");
         return;
     }
-    if (kind == "Text" && column == colParams) {
+    if (kind == bus::kindText && column == colParams) {
         grid.setValue(colDelka, lengthText(textLength + 6));
         return;
     }
-    if (kind == "Extended") {
+    if (kind == bus::kindExtended) {
         const auto entry = extendedEntry(tables, grid.value(colParams));
         if (column == colParams) {
             LayoutExtendedEntry(grid, tables, prompter);
-        } else if (column == colParams + 1) {
+        } else if (column == colExtendedCount) {
             if (entry && tables.extendedTypes[static_cast<std::size_t>(*entry)] == extArray) {
                 if (const auto v = accepted(0, 247)) {
-                    resize(grid, *v + 8, 7, "D");
+                    resize(grid, *v + 8, colExtendedData, "D");
                     grid.setValue(colDelka, lengthText(*v + 9));
                 }
             }
@@ -475,7 +388,7 @@ void reshapeOnEdit(ParamGrid& grid, int column, const base::NameTables& tables, 
                 if (const auto v = accepted(7, 255))
                     resize(grid, *v, 6, "D");
             }
-        } else if (column >= colParams + 2) {
+        } else if (column >= colExtendedData) {
             dataShorthand(grid, column);
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 #include "base/Clock.h"
 #include "base/NameTables.h"
+#include "bus/BusMessage.h"
 #include "compose/ParamGrid.h"
 
 #include <optional>
@@ -17,6 +18,14 @@ namespace lumo::compose {
 
 // Largest data count of an Array (7 + 248 = 255 bytes).
 constexpr int kMaxArrayCount = 248;
+
+// Columns of the counted data: an Array's first data column; an Extended's count of a
+// type-4 entry ("Delka", after the EID's one column) and its first data column.
+constexpr int colArrayData = colParams + 1;
+constexpr int colExtendedCount = colParams + 1;
+constexpr int colExtendedData = colParams + 2;
+// The value column of an Extended entry of value type 3, 11 or 13.
+constexpr int colExtendedValue = colParams + 1;
 
 // Installs the layout of a kind: titles, column count and the values the kind fixes.
 // "Odkud" becomes devId as two hex digits; cells the layout does not set keep their
@@ -53,6 +62,13 @@ int dataCount(const ParamGrid& grid);
 void setDataCount(ParamGrid& grid, int count);
 // First data column of an Array (6) or Extended (7); 0 for other kinds.
 int firstDataColumn(const ParamGrid& grid);
+
+// The count field of a sub-command whose data bytes follow their count (the memory and
+// file writes); nullptr for the others. The count and its data stand in the columns of
+// their byte positions.
+const bus::FieldSpec* countedDataField(const bus::SubCommandInfo& sub);
+// Most data bytes such a count may announce.
+int mostCountedData(const bus::SubCommandInfo& sub);
 
 // Lengths go into the grid as at least two hex digits ("0A", "12C" for a length no
 // message can have, which the encoder then marks).
