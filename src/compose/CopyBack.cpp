@@ -2,6 +2,7 @@
 
 #include "base/HexText.h"
 #include "bus/BusMessage.h"
+#include "bus/MessageValues.h"
 #include "compose/ExtendedEntries.h"
 #include "compose/GridLayouts.h"
 #include "compose/MessageEncoder.h"
@@ -9,6 +10,7 @@
 #include "compose/ValueSyntax.h"
 #include "link/HostProtocol.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <limits>
@@ -54,38 +56,41 @@ void resizeWithTitles(ParamGrid& grid, int columns, int titlesFrom)
 // Config and ConfigAnswer: the sub-command's layout, then the data the counts announce.
 void shapeSubCommand(ParamGrid& grid, const MessageBytes& b, const base::LocalTime& today)
 {
-    const int code = *b[5];
-    grid.setValue(colParams, bus::SubCommandName(static_cast<std::uint8_t>(code)));
-    // Position in the sub-command list: the code itself below 50, cfgNotSupported at 50;
-    // a code outside the table has no layout.
-    const int index = code < 50 ? code : code == 255 ? 50 : -1;
-    applySubCommand(grid, index, today);
-    const std::string sub = grid.value(colParams);
+    const auto code = static_cast<std::uint8_t>(*b[bus::posSubCommand]);
+    grid.setValue(colParams, bus::SubCommandName(code));
+    // Position in the sub-command table; a code outside it has no layout.
+    const auto& table = bus::SubCommandTable();
+    const bus::SubCommandInfo* sub = bus::FindSubCommand(code);
+    applySubCommand(grid, sub ? static_cast<int>(sub - table.data()) : -1, today);
+    if (!sub)
+        return;
     const int delka = b.delka();
-    if (sub == "cfgWriteEE" || sub == "cfgWriteFlash" || sub == "cfgWriteMemory") {
-        if (b[8] && *b[8] < 249) {
-            resizeWithTitles(grid, *b[8] + 10, 9);
-            grid.setValue(colDelka, lengthText(*b[8] + 10));
-        }
-    } else if (sub == "cfgWriteExtMem" || sub == "cfgWriteFlash32") {
-        if (b[10] && *b[10] < 249) {
-            resizeWithTitles(grid, *b[10] + 12, 11);
-            grid.setValue(colDelka, lengthText(*b[10] + 12));
-        }
-    } else if (sub == "cfgHardware") {
-        grid.setTitle(6, "Command");
+    const bus::FieldSpec* counted = countedDataField(*sub);
+    const bool text = std::any_of(sub->params.begin(), sub->params.end(),
+                                  [](const bus::FieldSpec& f) { return f.type == bus::FieldType::TextZero; });
+    if (sub->code == bus::cfgHardware) {
+        grid.setTitle(6, sub->params.front().title);
         if (in(delka, 8, 255))
             resizeWithTitles(grid, delka, 7);
-    } else if (sub == "cfgWriteFile") {
-        if (in(delka, 9, 255)) {
+    } else if (sub->code == bus::cfgWriteFile) {
+        const int base = sub->baseLength;
+        if (in(delka, base, 255)) {
             grid.setColCount(delka);
-            grid.setValue(7, lengthText(delka - 9));
-            if (b[7] && *b[7] + 9 <= 255) {
-                resizeWithTitles(grid, *b[7] + 9, 8);
-                grid.setValue(colDelka, lengthText(*b[7] + 9));
+            grid.setValue(counted->position, lengthText(delka - base));
+            const auto count = b[counted->position];
+            if (count && *count + base <= 255) {
+                resizeWithTitles(grid, *count + base, counted->position + 1);
+                grid.setValue(colDelka, lengthText(*count + base));
             }
         }
-    } else if (sub == "cfgFindFirstFile" || sub == "cfgChDir" || sub == "cfgOpenFile" || sub == "cfgEraseFile") {
+    } else if (counted) {
+        // The count and its data stand in the columns of their bytes.
+        const auto count = b[counted->position];
+        if (count && *count <= mostCountedData(*sub)) {
+            resizeWithTitles(grid, *count + sub->baseLength, counted->position + 1);
+            grid.setValue(colDelka, lengthText(*count + sub->baseLength));
+        }
+    } else if (text) {
         grid.setValue(colDelka, lengthText(delka));
     }
 }
@@ -103,20 +108,20 @@ std::string eidText(const base::NameTables& tables, std::uint32_t eid)
 
 void shapeExtended(ParamGrid& grid, const MessageBytes& b, const base::NameTables& tables)
 {
-    if (!b[6])
+    if (b.size() < bus::posExtendedEid + bus::kExtendedEid.width)
         return;
-    const std::uint32_t eid = static_cast<std::uint32_t>(*b[5] | (*b[6] << 8));
+    const std::uint32_t eid = bus::readUnsigned(b.data() + bus::posExtendedEid, bus::kExtendedEid.width, bus::kExtendedEid.order);
     grid.setValue(colParams, eidText(tables, eid));
     // "[k]" fields without a count read it from the count column.
-    if (b[7])
-        grid.setValue(colParams + 1, base::hex2(static_cast<std::uint8_t>(*b[7])));
+    if (const auto count = b[bus::posExtendedValue])
+        grid.setValue(colExtendedCount, base::hex2(static_cast<std::uint8_t>(*count)));
     const auto length = LayoutExtendedEntry(grid, tables, nullptr);
     const auto entry = extendedEntry(tables, grid.value(colParams));
     // A counted message whose length does not match its entry's fields: one data cell
     // per byte, so that nothing is lost.
     if (length && entry && tables.extendedTypes[static_cast<std::size_t>(*entry)] == extArray &&
         *length != b.delka() && b.delka() >= 9)
-        resizeWithTitles(grid, b.delka() - 1, 7);
+        resizeWithTitles(grid, b.delka() - 1, colExtendedData);
 }
 
 // A single-precision value as a cell the encoder reads back into the same four bytes:
@@ -187,8 +192,8 @@ void fill(ParamGrid& grid, const MessageBytes& b, const base::NameTables& tables
             const auto v = read(1, bus::ByteOrder::LowFirst);
             if (!v)
                 return;
-            const std::string& kind = grid.kind();
-            if (c == colParams && (kind == "Config" || kind == "ConfigAnswer"))
+            const auto kind = bus::KindCode(grid.kind());
+            if (c == colParams && (kind == bus::kindConfig || kind == bus::kindConfigAnswer))
                 grid.setValue(c, bus::SubCommandName(static_cast<std::uint8_t>(*v)));
             else
                 grid.setValue(c, base::hex2(static_cast<std::uint8_t>(*v)));
@@ -201,7 +206,7 @@ void fill(ParamGrid& grid, const MessageBytes& b, const base::NameTables& tables
             // Read high byte first, as the composer sends cfgID; a received answer from a
             // device that puts the low byte first keeps its bytes, shown as a number.
             const auto code = static_cast<std::uint32_t>(*v);
-            grid.setValue(c, grid.title(c) == "DevType" ? deviceTypeText(tables, code) : base::hexNumber(code, 4));
+            grid.setValue(c, grid.title(c) == bus::FindSubCommand(bus::cfgID)->params.front().title ? deviceTypeText(tables, code) : base::hexNumber(code, 4));
             continue;
         }
         case ColumnForm::LowFirst16: {
@@ -295,27 +300,28 @@ bool CopyBack(ParamGrid& grid, std::string_view text, const base::NameTables& ta
     if (!bytes || bytes->size() < bus::kMinMessageLength)
         return false;
     const MessageBytes b(std::move(*bytes));
-    const std::string kind = bus::KindNameOrHex(static_cast<std::uint8_t>(*b[0]));
-    LayoutKind(grid, kind, devId);
-    if (kind == "ConfigAnswer")
+    const auto code = static_cast<std::uint8_t>(*b[bus::posKind]);
+    LayoutKind(grid, bus::KindNameOrHex(code), devId);
+    if (code == bus::kindConfigAnswer)
         grid.setColCount(std::max(b.delka(), 7)); // room for the sub-command and check sum
     else
         grid.setValue(colDelka, lengthText(grid.colCount()));
 
     const int delka = b.delka();
-    if (kind == "Array") {
+    if (code == bus::kindArray) {
         if (delka >= 7) {
-            resizeWithTitles(grid, delka, 6);
+            resizeWithTitles(grid, delka, colArrayData);
             grid.setValue(colDelka, lengthText(delka));
             grid.setValue(colParams, base::hex2(static_cast<std::uint8_t>(delka - 7)));
         }
-    } else if (kind == "Config" || kind == "ConfigAnswer") {
+    } else if (code == bus::kindConfig || code == bus::kindConfigAnswer) {
         shapeSubCommand(grid, b, today);
-    } else if (kind == "Extended") {
+    } else if (code == bus::kindExtended) {
         shapeExtended(grid, b, tables);
-    } else if ((kind == "Question" || kind == "Answer" || kind == "Line") && delka > grid.colCount()) {
+    } else if ((code == bus::kindQuestion || code == bus::kindAnswer || code == bus::kindLine) &&
+               delka > grid.colCount()) {
         // Data beyond the kind's own fields, as typing the length would lay it out.
-        if (kind == "Question") {
+        if (code == bus::kindQuestion) {
             grid.setColCount(delka);
             grid.titleSequence(colParams + 1, "P");
         } else {

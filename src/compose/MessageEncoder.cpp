@@ -3,6 +3,7 @@
 #include "base/HexText.h"
 #include "bus/BusMessage.h"
 #include "compose/ExtendedEntries.h"
+#include "compose/GridLayouts.h"
 #include "compose/ValueSyntax.h"
 #include "link/HostProtocol.h"
 
@@ -15,7 +16,36 @@ namespace {
 // Widest "name(n)" an extended parameter can have and still fit in a message.
 constexpr int kMaxCountedWidth = static_cast<int>(bus::kMaxMessageLength) - 9;
 
-bool isSub(const ParamGrid& grid, std::string_view name) { return grid.value(colParams) == name; }
+// The title of the column that takes device-type names (cfgID's field).
+std::string_view deviceTypeTitle() { return bus::FindSubCommand(bus::cfgID)->params.front().title; }
+
+// The form of a wide or text field; nothing for a field of one byte.
+std::optional<ColumnCodec> fieldCodec(const bus::FieldSpec& f, int textBytes)
+{
+    using bus::ByteOrder;
+    switch (f.type) {
+    case bus::FieldType::Wide: {
+        if (f.value == bus::ValueKind::Single)
+            return ColumnCodec{ColumnForm::Single, 4};
+        const bool high = f.width.order == ByteOrder::HighFirst;
+        if (f.width.width == 2)
+            return ColumnCodec{high ? ColumnForm::HighFirst16 : ColumnForm::LowFirst16, 2};
+        return ColumnCodec{high ? ColumnForm::HighFirst32 : ColumnForm::LowFirst32, 4};
+    }
+    case bus::FieldType::TextZero: return ColumnCodec{ColumnForm::TextZero, textBytes + 1};
+    case bus::FieldType::TextFixed:
+        return ColumnCodec{ColumnForm::Mode, std::max<int>(textBytes, static_cast<int>(f.width.width))};
+    case bus::FieldType::Text: return ColumnCodec{ColumnForm::Text, textBytes};
+    default: return std::nullopt;
+    }
+}
+
+// The field of `fields` in column c when the first of them stands in column `first`.
+const bus::FieldSpec* fieldInColumn(const std::vector<bus::FieldSpec>& fields, int first, int c)
+{
+    const int i = c - first;
+    return i >= 0 && i < static_cast<int>(fields.size()) ? &fields[static_cast<std::size_t>(i)] : nullptr;
+}
 
 // The number a column holds: the cell's hex number or 'x' form, replaced by the code of
 // a name where column 5 or a "DevType" column takes names.
@@ -25,19 +55,19 @@ std::optional<std::int64_t> columnNumber(const ParamGrid& grid, const base::Name
     std::optional<std::int64_t> number;
     if (const auto n = cellNumber(text))
         number = *n;
-    const std::string& kind = grid.kind();
+    const auto kind = bus::KindCode(grid.kind());
     if (column == colParams) {
-        if (kind == "Config" || kind == "ConfigAnswer") {
+        if (kind == bus::kindConfig || kind == bus::kindConfigAnswer) {
             if (const auto code = bus::SubCommandCode(text))
                 number = *code;
-        } else if (kind == "Question") {
+        } else if (kind == bus::kindQuestion) {
             if (const auto code = bus::QuestionTypeCode(text))
                 number = *code;
-        } else if (kind == "Extended") {
+        } else if (kind == bus::kindExtended) {
             if (const auto eid = extendedEid(tables, text))
                 number = *eid;
         }
-    } else if (column == colParams + 1 && grid.title(column) == "DevType") {
+    } else if (column == colParams + 1 && grid.title(column) == deviceTypeTitle()) {
         for (const auto& entry : tables.devTypes) {
             if (entry.name == text) {
                 number = entry.code;
@@ -192,41 +222,36 @@ void encodeColumn(Writer& out, const ParamGrid& grid, const base::NameTables& ta
 
 ColumnCodec columnCodec(const ParamGrid& grid, const base::NameTables& tables, int column)
 {
-    const std::string& kind = grid.kind();
+    const bus::KindInfo* kind = bus::FindKind(grid.kind());
+    const bus::SubCommandInfo* sub = bus::FindSubCommand(grid.value(colParams));
     const int textBytes = static_cast<int>(grid.value(column).size());
-    // Byte orders as the devices take them (bus::kCfgDevType and the rest): cfgID
-    // "DevType", cfgWriteLumoVar "Value" and cfgRandChangeID "RandID" high byte first,
-    // the Long, Double and Extended values low byte first. The log reads the device type
-    // of a received cfgID answer low byte first, as devices send it there; both orders
-    // are what the bus speaks, and neither side may follow the other.
-    if (column == 6 && isSub(grid, "cfgID"))
-        return {ColumnForm::HighFirst16, 2};
-    if (column == 6 && kind == "Long")
-        return {ColumnForm::LowFirst32, 4};
-    if (column == 6 && kind == "Double")
-        return {ColumnForm::Single, 4};
-    if ((column == 8 && isSub(grid, "cfgFindFirstFile")) || (column == 6 && isSub(grid, "cfgChDir")) ||
-        (column == 7 && isSub(grid, "cfgOpenFile")) || (column == 6 && isSub(grid, "cfgEraseFile")))
-        return {ColumnForm::TextZero, textBytes + 1};
-    if (column == 6 && isSub(grid, "cfgOpenFile"))
-        return {ColumnForm::Mode, std::max<int>(textBytes, static_cast<int>(bus::kCfgOpenFileModeWidth))};
-    if (column == 6 && isSub(grid, "cfgRandChangeID"))
-        return {ColumnForm::HighFirst32, 4};
-    if (column == 7 && isSub(grid, "cfgWriteLumoVar"))
-        return {ColumnForm::HighFirst16, 2};
-    if (column == colParams && kind == "Extended")
-        return {ColumnForm::LowFirst16, 2};
-    if (column > colParams && kind == "Extended") {
+    // Byte orders as the devices take them (the bus model's fields): cfgID "DevType",
+    // cfgWriteLumoVar "Value" and cfgRandChangeID "RandID" high byte first, the Long,
+    // Double and Extended values low byte first. The log reads the device type of a
+    // received cfgID answer low byte first, as devices send it there; both orders are
+    // what the bus speaks, and neither side may follow the other.
+    const bus::FieldSpec* kindField = kind ? fieldInColumn(kind->params, colParams, column) : nullptr;
+    const bus::FieldSpec* subField = sub ? fieldInColumn(sub->params, colParams + 1, column) : nullptr;
+    const auto kindForm = kindField ? fieldCodec(*kindField, textBytes) : std::nullopt;
+    const auto subForm = subField ? fieldCodec(*subField, textBytes) : std::nullopt;
+    // A sub-command named in column 5 gives its wide and text columns their form whatever
+    // the kind; a kind's own wide column (the Long and Double value) comes first, except
+    // before cfgID's device type.
+    if (subForm && (!kindForm || sub->code == bus::cfgID))
+        return *subForm;
+    if (kindForm)
+        return *kindForm;
+    if (column > colParams && kind && kind->code == bus::kindExtended) {
         const auto entry = extendedEntry(tables, grid.value(colParams));
         if (!entry)
             return {ColumnForm::None, 0};
         const std::uint8_t type = tables.extendedTypes[static_cast<std::size_t>(*entry)];
         if (type == extDouble)
-            return column == 6 ? ColumnCodec{ColumnForm::Single, 4} : ColumnCodec{ColumnForm::None, 0};
+            return column == colExtendedValue ? ColumnCodec{ColumnForm::Single, 4} : ColumnCodec{ColumnForm::None, 0};
         if (type == extLong) {
-            if (column != 6)
+            if (column != colExtendedValue)
                 return {ColumnForm::None, 0};
-            return {ColumnForm::LowFirst32, 4, !textInParentheses(grid.title(6)).empty()};
+            return {ColumnForm::LowFirst32, 4, !textInParentheses(grid.title(colExtendedValue)).empty()};
         }
         const std::string_view width = textInParentheses(grid.title(column));
         if (!width.empty()) {
@@ -236,8 +261,6 @@ ColumnCodec columnCodec(const ParamGrid& grid, const base::NameTables& tables, i
         }
         return {ColumnForm::Byte, 1};
     }
-    if (column == colParams && kind == "Text")
-        return {ColumnForm::Text, textBytes};
     return {ColumnForm::Byte, 1};
 }
 
