@@ -96,6 +96,7 @@ public:
     // One past the last data byte (the check byte, or the end of what was received).
     std::size_t dataEnd() const { return m_dataEnd; }
     std::uint8_t raw(std::size_t i) const { return m_b[i]; }
+    const std::uint8_t* from(std::size_t i) const { return m_b + i; }
 
     // Header byte (0..4): shown when received.
     void header(std::string& o, std::size_t i) const
@@ -149,6 +150,12 @@ public:
         }
         const std::uint32_t bits = bus::readUnsigned(m_b + n, bus::kDoubleValue.width, bus::kDoubleValue.order);
         putFloat(o, static_cast<double>(bus::singleFromBits(bits)));
+    }
+    // A wide number as hex digits, its highest byte first whatever its order on the bus.
+    void wide(std::string& o, std::size_t n, bus::FieldWidth w) const
+    {
+        for (std::size_t i = 0; i < w.width; ++i)
+            hex(o, w.order == bus::ByteOrder::LowFirst ? n + w.width - 1 - i : n + i);
     }
     // Bytes given in display order, e.g. H9 H8 H7 H6.
     void hexSeq(std::string& o, std::initializer_list<std::size_t> idx) const
@@ -506,8 +513,10 @@ void extendedParams(std::string& o, const Msg& m, std::string_view description)
 
 void extendedBody(std::string& o, const Msg& m, const base::NameTables& tables)
 {
-    const bool haveEid = m.has(5) && m.has(6);
-    const std::size_t eid = haveEid ? m.raw(5) + 256u * m.raw(6) : 0;
+    const bool haveEid = m.has(bus::posExtendedEid) && m.has(bus::posExtendedEid + 1);
+    const std::size_t eid = haveEid ? bus::readUnsigned(m.from(bus::posExtendedEid), bus::kExtendedEid.width,
+                                                        bus::kExtendedEid.order)
+                                    : 0;
     const auto valueType = haveEid ? bus::extendedValueType(tables, static_cast<std::uint32_t>(eid)) : std::nullopt;
     if (!valueType) {
         o += " EID=";
@@ -542,6 +551,40 @@ void extendedBody(std::string& o, const Msg& m, const base::NameTables& tables)
     }
 }
 
+// The fields of a kind that have a log label, each as " Label=value": numbers in hex,
+// singles in fixed point, data bytes after "= ", texts in quotes.
+void labelledFields(std::string& o, const Msg& m, const std::vector<bus::FieldSpec>& fields)
+{
+    for (const bus::FieldSpec& f : fields) {
+        if (f.logLabel.empty())
+            continue;
+        o += ' ';
+        o += f.logLabel;
+        o += '=';
+        switch (f.type) {
+        case bus::FieldType::Wide:
+            if (f.value == bus::ValueKind::Single)
+                m.floatAt(o, f.position);
+            else
+                m.wide(o, f.position, f.width);
+            break;
+        case bus::FieldType::Data:
+            o += ' ';
+            m.bytesFrom(o, f.position);
+            break;
+        case bus::FieldType::Text:
+        case bus::FieldType::TextZero:
+        case bus::FieldType::TextFixed:
+            o += '"';
+            m.charsFrom(o, f.position);
+            o += '"';
+            break;
+        case bus::FieldType::Byte:
+        case bus::FieldType::Count: m.hex(o, f.position); break;
+        }
+    }
+}
+
 } // namespace
 
 void renderMessageLine(const std::uint8_t* bytes, std::size_t count, const base::NameTables& tables,
@@ -549,12 +592,8 @@ void renderMessageLine(const std::uint8_t* bytes, std::size_t count, const base:
 {
     const Msg m(bytes, count);
     const std::size_t start = o.size();
-    if (count > 0) {
-        const bus::KindInfo* k = bus::FindKind(bytes[0]);
-        o += k ? k->name : std::string_view("???");
-    } else {
-        o += "???";
-    }
+    const bus::KindInfo* named = count > 0 ? bus::FindKind(bytes[bus::posKind]) : nullptr;
+    o += named ? named->name : std::string_view("???");
     o += " Komu=";
     m.header(o, 1);
     o += " Odkud=";
@@ -564,37 +603,50 @@ void renderMessageLine(const std::uint8_t* bytes, std::size_t count, const base:
     o += " UID=";
     m.header(o, 4);
 
-    switch (count > 0 ? bytes[0] : 0) {
+    // A line ends in one space before "CRC=" however its body ends.
+    const bus::KindInfo* kind = count > 0 ? bus::FindKind(bytes[bus::posKind]) : nullptr;
+    switch (kind ? kind->code : 0) {
     case bus::kindConfig: configBody(o, m); break;
-    case bus::kindAccept: o += " Type="; m.hex(o, 5); o += " Value="; m.hex(o, 6); o += ' '; break;
-    case bus::kindByte: o += " ByteID="; m.hex(o, 5); o += " Value="; m.hex(o, 6); o += ' '; break;
-    case bus::kindArray: o += " Delka="; m.hex(o, 5); o += " Data= "; m.bytesFrom(o, 6); break;
+    case bus::kindAccept:
+    case bus::kindByte:
+    case bus::kindArray:
+    case bus::kindDouble:
+    case bus::kindLong:
+    case bus::kindText: labelledFields(o, m, kind->params); break;
     case bus::kindAnswer: answerBody(o, m); break;
     case bus::kindConfigAnswer: configAnswerBody(o, m, tables); break;
-    case bus::kindWait: o += " Time="; m.dec(o, 5); o += "ms "; break;
-    case bus::kindDouble: o += " ID="; m.hex(o, 5); o += " Value="; m.floatAt(o, 6); o += ' '; break;
+    case bus::kindWait: {
+        const bus::FieldSpec& ms = kind->params.front();
+        o += ' ';
+        o += ms.logLabel;
+        o += '=';
+        m.dec(o, ms.position);
+        o += "ms ";
+        break;
+    }
     case bus::kindError:
+        // The error code and whatever follows it, as data bytes.
         if (m.delka() >= 7) {
-            o += " Error=";
-            m.bytesFrom(o, 5);
+            o += ' ';
+            o += kind->params.front().logLabel;
+            o += '=';
+            m.bytesFrom(o, kind->params.front().position);
         }
         break;
-    case bus::kindLong: o += " ID="; m.hex(o, 5); o += " Value="; m.hexSeq(o, {9, 8, 7, 6}); o += ' '; break;
     case bus::kindLine:
         if (m.delka() >= 7) {
             o += " ID=";
-            m.hex(o, 5);
+            m.hex(o, bus::posValueId);
             o += ' ';
-            m.bytesFrom(o, 6);
+            m.bytesFrom(o, bus::posValueId + 1);
         } else {
             o += ' ';
         }
         break;
     case bus::kindExtended: extendedBody(o, m, tables); break;
-    case bus::kindText: o += " Value=\""; m.charsFrom(o, 5); o += "\" "; break;
     default: // Question, BufferFull, RepeatNA and unknown kinds
         o += ' ';
-        m.bytesFrom(o, 5);
+        m.bytesFrom(o, bus::posParams);
         break;
     }
 
@@ -655,6 +707,17 @@ void putSpan(std::string& o, std::int64_t ms)
     putDec3(o, static_cast<int>(ms % 1000));
 }
 
+// ":nn:ss.zzz", the time of day after its hour.
+void putAfterHour(std::string& o, const base::LocalTime& t)
+{
+    o += ':';
+    putDec2(o, t.minute);
+    o += ':';
+    putDec2(o, t.second);
+    o += '.';
+    putDec3(o, t.millisecond);
+}
+
 // "d.m. h:nn:ss.zzz", the pattern of the time lines.
 void putShortTime(std::string& o, const base::LocalTime& t)
 {
@@ -663,12 +726,7 @@ void putShortTime(std::string& o, const base::LocalTime& t)
     putDec(o, t.month);
     o += ". ";
     putDec(o, t.hour);
-    o += ':';
-    putDec2(o, t.minute);
-    o += ':';
-    putDec2(o, t.second);
-    o += '.';
-    putDec3(o, t.millisecond);
+    putAfterHour(o, t);
 }
 
 } // namespace
@@ -706,9 +764,7 @@ RenderedMessage MessageRenderer::render(const std::uint8_t* bytes, std::size_t c
     }
     r.messageLine.reserve(128);
     appendTimeColumn(now, r.messageLine);
-    renderMessageLine(bytes, count, m_tables, r.messageLine);
-    if (m_markDamaged && !bus::isIntactMessage(bytes, count))
-        appendDamageMark(bytes, count, r.messageLine);
+    appendMessageLine(bytes, count, r.messageLine);
     return r;
 }
 
@@ -728,10 +784,15 @@ std::string MessageRenderer::renderSent(const std::uint8_t* bytes, std::size_t c
     o += kRepeatSign;
     putDec(o, repeatCount);
     o += ' ';
+    appendMessageLine(bytes, count, o);
+    return o;
+}
+
+void MessageRenderer::appendMessageLine(const std::uint8_t* bytes, std::size_t count, std::string& o) const
+{
     renderMessageLine(bytes, count, m_tables, o);
     if (m_markDamaged && !bus::isIntactMessage(bytes, count))
         appendDamageMark(bytes, count, o);
-    return o;
 }
 
 void MessageRenderer::appendTimeColumn(std::int64_t now, std::string& o)
@@ -754,12 +815,7 @@ void MessageRenderer::appendTimeColumn(std::int64_t now, std::string& o)
         putDec(o, t.year);
         o += ' ';
         putDec2(o, t.hour);
-        o += ':';
-        putDec2(o, t.minute);
-        o += ':';
-        putDec2(o, t.second);
-        o += '.';
-        putDec3(o, t.millisecond);
+        putAfterHour(o, t);
         break;
     }
     case TimeColumn::Relative: {

@@ -113,6 +113,8 @@ private:
     std::int64_t m_previousMessageTime = -1;
 
     void appendTimeColumn(std::int64_t now, std::string& out);
+    // The message line, with its damage mark when marking is on.
+    void appendMessageLine(const std::uint8_t* bytes, std::size_t count, std::string& out) const;
 };
 
 } // namespace lumo::log
