@@ -2,6 +2,7 @@
 #include "base/NameTables.h"
 #include "compose/Composer.h"
 #include "compose/PickDialog.h"
+#include "support/ComposeSamples.h"
 #include "support/ScriptedPrompter.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ namespace lumo::test {
 inline base::NameTables sampleTables()
 {
     base::NameTables t;
-    t.devTypes = {{0x0010, "Termostat TR-2"}, {0x0021, "Reléový modul RM-8"}, {0x0201, "Konfigurátor USB"}};
+    t.devTypes = sampleDevTypes();
     const std::vector<std::pair<std::uint8_t, std::string>> extended{
         {0, "rezerva"},
         {3, "Stav;Relé"},
@@ -79,14 +80,7 @@ class ComposeTest : public ::testing::Test {
 public:
     ComposeTest()
     {
-        composer.devId = [this] { return devId; };
-        composer.today = [] {
-            base::LocalTime t;
-            t.year = 2024;
-            t.month = 3;
-            t.day = 5;
-            return t;
-        };
+        prepareComposer(composer, [this] { return devId; });
         composer.setPickDialog(&pickDialog);
     }
 

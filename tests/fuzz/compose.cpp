@@ -8,6 +8,7 @@
 //     into another composer encodes to the same text, good;
 //   - each parser's answer reads back as itself when written out again.
 #include "FuzzSupport.h"
+#include "../support/ComposeSamples.h"
 
 #include "base/HexText.h"
 #include "base/NameTables.h"
@@ -64,7 +65,7 @@ const base::NameTables& tables()
 {
     static const base::NameTables t = [] {
         base::NameTables n;
-        n.devTypes = {{0x0010, "Termostat TR-2"}, {0x0021, "Reléový modul RM-8"}, {0x0201, "Konfigurátor USB"}};
+        n.devTypes = test::sampleDevTypes();
         const std::pair<std::uint8_t, const char*> extended[] = {
             {0, "rezerva"},
             {3, "Stav relé;Relé"},
@@ -227,14 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzPrompter prompter;
     FuzzPick pick;
     compose::Composer composer(tables(), prompter);
-    composer.devId = [] { return 0xFE; };
-    composer.today = [] {
-        base::LocalTime t;
-        t.year = 2024;
-        t.month = 3;
-        t.day = 5;
-        return t;
-    };
+    test::prepareComposer(composer);
     composer.setPickDialog(&pick);
 
     for (int op = 0; op < 48 && !in.empty(); ++op) {
