@@ -30,7 +30,7 @@ void openFirst(link::ConfiguratorLink& l)
 // Firmware-date request and its answer (no sleeps in it, unlike Ping).
 bool firmwareDate(link::ConfiguratorLink& l)
 {
-    link::SendPacket(l, link::MakePacket({link::pktFirmwareDate, 2}));
+    link::SendPacket(l, link::makePacket({link::pktFirmwareDate, 2}));
     link::PacketBuffer buffer{};
     return link::WaitForResponse(l, link::rspFirmwareDate, 100, buffer);
 }

@@ -9,7 +9,7 @@ namespace lumo::backend {
 
 using namespace link;
 
-DriverBackend SelectDriverBackend(const BackendOptions& options, base::Clock& clock)
+DriverBackend selectDriverBackend(const BackendOptions& options, base::Clock& clock)
 {
     DriverBackend backend;
     if (options.simulate) {

@@ -38,6 +38,6 @@ struct DriverBackend {
 // devices live on the clock. Otherwise: the kernel tty devices plus the --port paths
 // (on Windows the --port COM ports only), and the vendor library when it loads. The
 // clock must outlive the backend.
-DriverBackend SelectDriverBackend(const BackendOptions& options, base::Clock& clock);
+DriverBackend selectDriverBackend(const BackendOptions& options, base::Clock& clock);
 
 } // namespace lumo::backend

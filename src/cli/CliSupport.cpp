@@ -65,7 +65,7 @@ backend::DriverBackend selectBackend(const CliContext& ctx, base::Clock& clock)
     backend::BackendOptions options;
     options.simulate = ctx.simulate;
     options.ports = ctx.ports;
-    return backend::SelectDriverBackend(options, clock);
+    return backend::selectDriverBackend(options, clock);
 }
 
 backend::DriverBackend openBackend(const CliContext& ctx, base::Clock& clock, const std::string& who)

@@ -85,7 +85,7 @@ std::string FirmwareUpdate::BootloaderUpdate(const FirmwareImage& image, const s
     link::PurgeLink(m_link);
     if (stopBeforeErase(false))
         return kStoppedUntouchedText;
-    link::SendPacket(m_link, link::MakePacket({link::pktPing, 2}));
+    link::SendPacket(m_link, link::makePacket({link::pktPing, 2}));
     base::BusyWait(m_link.clock(), kPingPauseTicks);
     link::SendBytes(m_link, bus::kBootloaderWakeWord.data(), static_cast<int>(bus::kBootloaderWakeWord.size()));
     switch (WaitByte(kWakeTimeoutMs)) {

@@ -78,7 +78,7 @@ std::int64_t readWithin(ConfiguratorLink& link, std::uint8_t* destination, int n
 
 } // namespace
 
-PacketBuffer MakePacket(std::initializer_list<std::uint8_t> bytes)
+PacketBuffer makePacket(std::initializer_list<std::uint8_t> bytes)
 {
     PacketBuffer p{};
     std::copy_n(bytes.begin(), std::min(bytes.size(), p.size()), p.begin());
@@ -318,7 +318,7 @@ int Ping(ConfiguratorLink& link)
     ClearLinkError(link);
     if (!LinkIsOpen(link))
         return -1;
-    SendPacket(link, MakePacket({pktPing, 2}));
+    SendPacket(link, makePacket({pktPing, 2}));
     PacketBuffer answer{};
     if (WaitForResponse(link, rspReset, kPingBudgetMs, answer)) {
         link.clock().sleepMs(50);
@@ -335,7 +335,7 @@ bool ReadConfigData(ConfiguratorLink& link, std::uint8_t address, std::uint8_t c
         return false;
     }
     PurgeLink(link);
-    SendPacket(link, MakePacket({pktReadData, 4, address, count}));
+    SendPacket(link, makePacket({pktReadData, 4, address, count}));
     PacketBuffer answer{};
     if (!WaitForResponse(link, rspConfigData, kReadDataBudgetMs, answer))
         return false;
@@ -355,7 +355,7 @@ bool ReadLineLevels(ConfiguratorLink& link, LineLevels& levels)
         return false;
     }
     PurgeLink(link);
-    SendPacket(link, MakePacket({pktLineLevels, 2}));
+    SendPacket(link, makePacket({pktLineLevels, 2}));
     PacketBuffer answer{};
     if (!WaitForResponse(link, rspLineLevels, kLineLevelsBudgetMs, answer)) {
         link.prompter().message(base::PromptKind::Error, kLineReadErrorText, base::PromptButtons::Abort);
@@ -388,7 +388,7 @@ bool SetComparatorAndDivider(ConfiguratorLink& link, double volts, std::uint8_t 
         return false;
     }
     PurgeLink(link);
-    SendPacket(link, MakePacket({pktComparator, 4, ComparatorLevel(volts), dividerCode}));
+    SendPacket(link, makePacket({pktComparator, 4, ComparatorLevel(volts), dividerCode}));
     PacketBuffer answer{};
     if (WaitForResponse(link, rspAck, kComparatorBudgetMs, answer))
         return true;
@@ -401,7 +401,7 @@ int SendSearchCommand(ConfiguratorLink& link, std::uint8_t a, std::uint8_t b)
     ClearLinkError(link);
     if (!LinkIsOpen(link))
         return -1;
-    SendPacket(link, MakePacket({pktSearch, 4, a, b}));
+    SendPacket(link, makePacket({pktSearch, 4, a, b}));
     return 0;
 }
 

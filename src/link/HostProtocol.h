@@ -73,7 +73,7 @@ constexpr std::int64_t kLineLevelsBudgetMs = 100;
 constexpr std::int64_t kComparatorBudgetMs = 50;
 
 // A packet buffer holding the given bytes (the rest zero).
-PacketBuffer MakePacket(std::initializer_list<std::uint8_t> bytes);
+PacketBuffer makePacket(std::initializer_list<std::uint8_t> bytes);
 
 // ---- Link management -------------------------------------------------------------
 bool LinkIsOpen(const ConfiguratorLink& link); // handle non-zero

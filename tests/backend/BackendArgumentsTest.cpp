@@ -39,7 +39,7 @@ TEST(DriverBackend, BackendFallsBackToTheTtyDevicesAndSaysSo)
     options.sysfsRoot = "";
     options.ports = {"/dev/null=Port"};
     options.d2xxLibraries = {"/nonexistent/libftd2xx.so"};
-    DriverBackend backend = SelectDriverBackend(options, clock);
+    DriverBackend backend = selectDriverBackend(options, clock);
     EXPECT_EQ(backend.name, "tty");
     EXPECT_NE(backend.notice.find("not loaded"), std::string::npos);
     std::uint32_t count = 0;

@@ -335,7 +335,7 @@ TEST_F(HostProtocolTest, WaitMessageExtendsTheBudget)
         if (c.waitMs)
             dev.injectHostBytes(withCode(5, waitMessage(c.waitMs)));
         dev.failNext({sim::FaultKind::Delay, c.answerAfterMs}, pktPing);
-        SendPacket(link, MakePacket({pktPing, 2}));
+        SendPacket(link, makePacket({pktPing, 2}));
         PacketBuffer buffer{};
         EXPECT_EQ(WaitForResponse(link, 255, 50, buffer), c.answered);
     }
@@ -488,7 +488,7 @@ TEST_F(HostProtocolTest, SendPacketReturnsOnceTheLineHasTakenTheBytes)
 {
     dev.setLineRate(57600);
     const std::int64_t start = clock.nowUs();
-    SendPacket(link, MakePacket({pktSearch, 4, 1, 255}));
+    SendPacket(link, makePacket({pktSearch, 4, 1, 255}));
     EXPECT_EQ(link.BytesToSend(), 0u);
     EXPECT_GE(clock.nowUs() - start, 4 * 174);
 }

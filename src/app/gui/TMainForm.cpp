@@ -618,7 +618,7 @@ std::unique_ptr<link::FtDriver> TMainForm::driverFromArguments()
     const QStringList qtArgs = QCoreApplication::arguments();
     for (qsizetype i = 1; i < qtArgs.size(); ++i)
         args.push_back(qtArgs[i].toStdString());
-    backend::DriverBackend backend = backend::SelectDriverBackend(backend::ParseBackendArguments(args), m_clock);
+    backend::DriverBackend backend = backend::selectDriverBackend(backend::ParseBackendArguments(args), m_clock);
     tellBackendNotice(backend.notice);
     return std::move(backend.driver);
 }
