@@ -13,9 +13,4 @@ namespace lumo::base {
 // sequence or as bytes it cannot decode.
 std::string shownText(std::string_view text);
 
-// Length of the well-formed UTF-8 sequence of two or more bytes at s[i] (i < s.size()),
-// 0 when there is none (overlong forms, surrogates and code points above U+10FFFF are not
-// well-formed).
-std::size_t utf8SequenceLength(std::string_view s, std::size_t i);
-
 } // namespace lumo::base

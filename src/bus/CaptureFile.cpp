@@ -2,7 +2,7 @@
 
 #include "base/FileError.h"
 #include "base/HexText.h"
-#include "base/ShownText.h"
+#include "base/Utf8Text.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -4,16 +4,8 @@
 #include "bus/BusMessage.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace lumo::bus {
-
-float singleFromBits(std::uint32_t bits)
-{
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
 
 std::optional<std::uint8_t> extendedValueType(const base::NameTables& tables, std::uint32_t eid)
 {

@@ -1,4 +1,6 @@
 #pragma once
+#include "bus/SingleFloat.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -24,9 +26,6 @@ constexpr std::size_t posExtendedValue = 7;
 constexpr std::size_t posSubCommand = 5;
 constexpr std::size_t posDevType = 6;
 constexpr std::uint8_t subCfgId = 10;
-
-// IEEE 754 single precision from its 32 bits.
-float singleFromBits(std::uint32_t bits);
 
 // The value type of the Extended table entry an EID names: EIDs 1 up to the last entry
 // have one; EID 0 (the first line describes no message), an EID beyond the table and an

@@ -3,12 +3,12 @@
 #include "base/HexText.h"
 #include "bus/BusMessage.h"
 #include "bus/MessageValues.h"
+#include "bus/SingleFloat.h"
 #include "compose/ExtendedEntries.h"
 #include "compose/GridLayouts.h"
 #include "compose/MessageEncoder.h"
 #include "compose/MessageText.h"
 #include "compose/ValueSyntax.h"
-#include "link/HostProtocol.h"
 
 #include <algorithm>
 #include <array>
@@ -129,7 +129,7 @@ void shapeExtended(ParamGrid& grid, const MessageBytes& b, const base::NameTable
 // it takes. Infinities and NaNs have no such text ("inf", "nan" encode as bad).
 std::string singleText(const std::uint8_t* at)
 {
-    const double value = link::BytesToSingle(at[0], at[1], at[2], at[3]);
+    const double value = bus::BytesToSingle(at[0], at[1], at[2], at[3]);
     const std::uint32_t bits =
         static_cast<std::uint32_t>(at[0] | at[1] << 8 | at[2] << 16) | static_cast<std::uint32_t>(at[3]) << 24;
     std::array<char, 64> buffer{};
@@ -143,7 +143,7 @@ std::string singleText(const std::uint8_t* at)
             continue;
         text.assign(buffer.data(), end);
         const auto back = parseDecimalReal(text);
-        if (back && link::SingleToBits(*back) == bits)
+        if (back && bus::SingleToBits(*back) == bits)
             return text;
     }
     return text;

@@ -4,9 +4,9 @@
 #include "base/Prompter.h"
 #include "bus/BusMessage.h"
 #include "bus/DeviceConstants.h"
+#include "bus/SingleFloat.h"
 #include "compose/ExtendedEntries.h"
 #include "compose/ValueSyntax.h"
-#include "link/HostProtocol.h"
 
 #include <algorithm>
 #include <array>
@@ -130,7 +130,7 @@ void dataShorthand(ParamGrid& grid, int column)
     const int needed = column - first + 4;
     if (dataCount(grid) < needed || grid.lastColumn() < column + 4)
         setDataCount(grid, needed);
-    const std::uint32_t bits = link::SingleToBits(*x);
+    const std::uint32_t bits = bus::SingleToBits(*x);
     for (int i = 0; i < 4; ++i)
         grid.setValue(column + i, base::hex2(static_cast<std::uint8_t>(bits >> (8 * i))));
 }

@@ -2,10 +2,10 @@
 
 #include "base/HexText.h"
 #include "bus/BusMessage.h"
+#include "bus/SingleFloat.h"
 #include "compose/ExtendedEntries.h"
 #include "compose/GridLayouts.h"
 #include "compose/ValueSyntax.h"
-#include "link/HostProtocol.h"
 
 #include <charconv>
 
@@ -185,7 +185,7 @@ void encodeColumn(Writer& out, const ParamGrid& grid, const base::NameTables& ta
         const auto x = parseDecimalReal(text);
         if (!x)
             out.markBad();
-        out.token(unsignedBytes(link::SingleToBits(x.value_or(0.0)), 4, bus::ByteOrder::LowFirst));
+        out.token(unsignedBytes(bus::SingleToBits(x.value_or(0.0)), 4, bus::ByteOrder::LowFirst));
         return;
     }
     case ColumnForm::Counted: {

@@ -1,6 +1,7 @@
 #include "controls/THexLine.h"
 
 #include "base/HexText.h"
+#include "base/Utf8Text.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,47 +12,13 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace lumo::controls {
 
 namespace {
 
 constexpr int kMargin = 10;
-
-// Length of the valid UTF-8 sequence starting at p[0] (2 to 4 bytes, no overlong
-// forms, no surrogates, at most U+10FFFF) and its code point; 0 when there is none.
-int utf8Sequence(const unsigned char* p, int available, char32_t& codePoint)
-{
-    const unsigned char c = p[0];
-    int follow = 0;
-    unsigned char lo = 0x80;
-    unsigned char hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        follow = 1;
-        codePoint = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        follow = 2;
-        codePoint = c & 0x0F;
-        lo = c == 0xE0 ? 0xA0 : 0x80;
-        hi = c == 0xED ? 0x9F : 0xBF;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        follow = 3;
-        codePoint = c & 0x07;
-        lo = c == 0xF0 ? 0x90 : 0x80;
-        hi = c == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (available < follow + 1)
-        return 0;
-    for (int k = 1; k <= follow; ++k) {
-        const unsigned char b = p[k];
-        if (k == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF))
-            return 0;
-        codePoint = (codePoint << 6) | (b & 0x3F);
-    }
-    return follow + 1;
-}
 
 bool isNavigationKey(int key)
 {
@@ -203,6 +170,7 @@ void THexLine::RefreshLines()
 
     const int n = static_cast<int>(m_data.size());
     const auto* bytes = reinterpret_cast<const unsigned char*>(m_data.constData());
+    const std::string_view data(m_data.constData(), static_cast<std::size_t>(n));
     QString text;
     m_unitOfByte.assign(static_cast<std::size_t>(n) + 1, 0);
     m_byteOfUnit.clear();
@@ -212,10 +180,12 @@ void THexLine::RefreshLines()
         if (bytes[b] < 0x20) {
             cp = static_cast<unsigned char>(kReplacementCharacter);
         } else if (bytes[b] >= 0x80) {
-            length = utf8Sequence(bytes + b, n - b, cp);
+            length = static_cast<int>(base::utf8SequenceLength(data, static_cast<std::size_t>(b)));
             if (length == 0) {
                 length = 1;
                 cp = 0xFFFD;
+            } else {
+                cp = base::utf8CodePoint(data, static_cast<std::size_t>(b), static_cast<std::size_t>(length));
             }
         }
         const int unit = static_cast<int>(text.size());

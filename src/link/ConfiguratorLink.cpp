@@ -1,5 +1,7 @@
 #include "link/ConfiguratorLink.h"
 
+#include "base/Utf8Text.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -30,17 +32,6 @@ std::string_view DriverStatusText(FtStatus status)
     return status < std::size(texts) ? texts[status] : std::string_view{};
 }
 
-namespace {
-// The longest prefix of at most max bytes that does not end inside a UTF-8 sequence.
-std::size_t utf8Boundary(const std::string& text, std::size_t max)
-{
-    std::size_t n = std::min(max, text.size());
-    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        --n;
-    return n;
-}
-} // namespace
-
 ConfiguratorLink::ConfiguratorLink(FtDriver& driver, base::Prompter& prompter, base::Clock& clock)
     : m_driver(driver), m_prompter(prompter), m_clock(clock)
 {
@@ -60,7 +51,7 @@ void ConfiguratorLink::ReportDriverError(std::string_view operation, FtStatus st
                 LastErrorText.append(" (").append(reason).append(")");
         }
         if (LastErrorText.size() > kMaxErrorTextBytes)
-            LastErrorText.resize(utf8Boundary(LastErrorText, kMaxErrorTextBytes));
+            LastErrorText.resize(base::utf8CharStart(LastErrorText, kMaxErrorTextBytes));
     }
     if (ReportDriverErrors)
         m_prompter.message(base::PromptKind::Error, LastErrorText, base::PromptButtons::Ok);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace lumo::link {
 
@@ -403,23 +402,6 @@ int SendSearchCommand(ConfiguratorLink& link, std::uint8_t a, std::uint8_t b)
         return -1;
     SendPacket(link, makePacket({pktSearch, 4, a, b}));
     return 0;
-}
-
-double BytesToSingle(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3)
-{
-    const std::uint32_t bits = static_cast<std::uint32_t>(b0) | (static_cast<std::uint32_t>(b1) << 8) |
-                               (static_cast<std::uint32_t>(b2) << 16) | (static_cast<std::uint32_t>(b3) << 24);
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return static_cast<double>(f);
-}
-
-std::uint32_t SingleToBits(double x)
-{
-    const float f = static_cast<float>(x);
-    std::uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
 }
 
 } // namespace lumo::link

@@ -134,10 +134,4 @@ bool SetComparatorAndDivider(ConfiguratorLink& link, double volts, std::uint8_t 
 // 0 sent, -1 no device open. No answer is awaited.
 int SendSearchCommand(ConfiguratorLink& link, std::uint8_t a, std::uint8_t b);
 
-// ---- Value conversions -------------------------------------------------------------
-// IEEE 754 single precision from four bytes, b0 the least significant, widened.
-double BytesToSingle(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3);
-// x rounded to single precision, returned as its bit pattern.
-std::uint32_t SingleToBits(double x);
-
 } // namespace lumo::link

@@ -1,5 +1,7 @@
 #include "log/LogDocument.h"
 
+#include "base/Utf8Text.h"
+
 #include <cstring>
 
 namespace lumo::log {
@@ -57,14 +59,6 @@ void joinEntries(Entries& head, std::size_t col, const Entries& tail, std::size_
 }
 
 } // namespace
-
-std::size_t utf8Length(std::string_view s)
-{
-    std::size_t n = 0;
-    for (char c : s)
-        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
-}
 
 LogDocument::LogDocument() = default;
 LogDocument::~LogDocument() = default;
@@ -141,7 +135,7 @@ std::size_t sealedBytes(std::uint32_t textSize, std::uint32_t entryCount)
 void LogDocument::noteLength(std::string_view text)
 {
     if (text.size() > m_maxLineChars)
-        m_maxLineChars = std::max(m_maxLineChars, utf8Length(text));
+        m_maxLineChars = std::max(m_maxLineChars, base::utf8Length(text));
 }
 
 void LogDocument::ensureLine()
@@ -277,9 +271,7 @@ TextPos LogDocument::clamp(TextPos p) const
         return {};
     p.line = std::min(p.line, n - 1);
     const std::string_view t = lineText(p.line);
-    p.column = std::min(p.column, t.size());
-    while (p.column > 0 && p.column < t.size() && (static_cast<unsigned char>(t[p.column]) & 0xC0) == 0x80)
-        --p.column;
+    p.column = base::utf8CharStart(t, std::min(p.column, t.size()));
     return p;
 }
 

@@ -115,7 +115,4 @@ private:
     std::uint64_t m_revision = 0;
 };
 
-// Number of code points in UTF-8 text.
-std::size_t utf8Length(std::string_view s);
-
 } // namespace lumo::log

@@ -1,5 +1,6 @@
 #include "log/RunCutter.h"
 
+#include "base/Utf8Text.h"
 #include "link/StatusLines.h"
 #include "log/MessageRenderer.h"
 
@@ -457,74 +458,12 @@ LineKind lineKindOf(std::string_view text)
     return LineKind::Message;
 }
 
-bool validUtf8(std::string_view s, std::string& fixed)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const std::size_t n = s.size();
-    // Length of the well-formed sequence at i, 0 when there is none.
-    auto sequence = [&](std::size_t i) -> std::size_t {
-        const unsigned char c = p[i];
-        if (c < 0x80)
-            return 1;
-        std::size_t len;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF)
-            len = 2;
-        else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0)
-                lo = 0xA0;
-            if (c == 0xED)
-                hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0)
-                lo = 0x90;
-            if (c == 0xF4)
-                hi = 0x8F;
-        } else
-            return 0;
-        if (i + len > n || p[i + 1] < lo || p[i + 1] > hi)
-            return 0;
-        for (std::size_t k = 2; k < len; ++k)
-            if (p[i + k] < 0x80 || p[i + k] > 0xBF)
-                return 0;
-        return len;
-    };
-    std::size_t i = 0;
-    while (i < n && p[i] < 0x80)
-        ++i;
-    bool ok = true;
-    for (std::size_t j = i; j < n;) {
-        const std::size_t len = sequence(j);
-        if (len == 0) {
-            ok = false;
-            break;
-        }
-        j += len;
-    }
-    if (ok)
-        return true;
-    fixed.assign(s.data(), i);
-    while (i < n) {
-        const std::size_t len = sequence(i);
-        if (len == 0) {
-            fixed += "\xEF\xBF\xBD";
-            ++i;
-        } else {
-            fixed.append(s.data() + i, len);
-            i += len;
-        }
-    }
-    return false;
-}
-
 void RunCutter::cut(std::string_view text, CutLine& out)
 {
     out.clear();
     if (text.empty())
         return;
-    if (!validUtf8(text, m_valid))
+    if (!base::validUtf8(text, m_valid))
         text = m_valid;
     // A time column ("[+0:00:12.345] ") before a message line.
     if (text.starts_with('[')) {

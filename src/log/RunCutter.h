@@ -59,8 +59,4 @@ private:
 // without leading or trailing spaces.
 std::string describeRuns(const CutLine& line);
 
-// Whether text is well-formed UTF-8; when not, fixed holds it with every byte that
-// does not belong to a well-formed sequence replaced by U+FFFD.
-bool validUtf8(std::string_view text, std::string& fixed);
-
 } // namespace lumo::log

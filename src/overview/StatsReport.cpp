@@ -2,6 +2,7 @@
 
 #include "base/HexText.h"
 #include "base/NameTables.h"
+#include "base/Utf8Text.h"
 #include "bus/BusMessage.h"
 #include "bus/MessageValues.h"
 #include "overview/SeriesCsv.h"
@@ -13,13 +14,6 @@
 namespace lumo::overview {
 
 namespace {
-
-// Characters of a UTF-8 text (what a terminal column counts).
-std::size_t displayWidth(const std::string& s)
-{
-    return static_cast<std::size_t>(
-        std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
 
 void jsonString(std::string& o, const std::string& s)
 {
@@ -162,13 +156,13 @@ std::string formatStatsTable(const StatisticsSnapshot& snap, const base::NameTab
     std::array<std::size_t, n> width{};
     for (const auto& row : cells)
         for (std::size_t c = 0; c < n; ++c)
-            width[c] = std::max(width[c], displayWidth(row[c]));
+            width[c] = std::max(width[c], base::utf8Length(row[c]));
 
     std::string out;
     for (const auto& row : cells) {
         std::string line;
         for (std::size_t c = 0; c < n; ++c) {
-            const std::size_t pad = width[c] - displayWidth(row[c]);
+            const std::size_t pad = width[c] - base::utf8Length(row[c]);
             if (c > 0)
                 line += "  ";
             if (columns[c].align == Right)

@@ -2,11 +2,11 @@
 
 #include "bus/BusMessage.h"
 #include "bus/DeviceConstants.h"
+#include "bus/SingleFloat.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 namespace lumo::sim {
 
@@ -45,21 +45,11 @@ void appendLowFirst(Bytes& out, std::uint32_t v)
 }
 
 // IEEE single, low byte first (Double values, Extended float values).
-void appendFloat(Bytes& out, float value)
-{
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    appendLowFirst(out, bits);
-}
+void appendFloat(Bytes& out, float value) { appendLowFirst(out, bus::SingleToBits(value)); }
 
 float readFloat(const Bytes& m, std::size_t at)
 {
-    std::uint32_t bits = 0;
-    for (int i = 3; i >= 0; --i)
-        bits = (bits << 8) | m[at + static_cast<std::size_t>(i)];
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
+    return static_cast<float>(bus::BytesToSingle(m[at], m[at + 1], m[at + 2], m[at + 3]));
 }
 
 // Parameters of an Extended message: the EID (low byte first), then the values.

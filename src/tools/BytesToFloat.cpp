@@ -1,7 +1,7 @@
 #include "tools/BytesToFloat.h"
 
 #include "base/HexText.h"
-#include "link/HostProtocol.h"
+#include "bus/SingleFloat.h"
 
 #include <algorithm>
 #include <array>
@@ -77,8 +77,8 @@ FloatReading readSelectionAsFloat(std::string_view selection)
         }
         b[k] = static_cast<std::uint8_t>(hi * 16 + lo);
     }
-    out.normal = magnitudeText(link::BytesToSingle(b[0], b[1], b[2], b[3]));
-    out.reversed = magnitudeText(link::BytesToSingle(b[3], b[2], b[1], b[0]));
+    out.normal = magnitudeText(bus::BytesToSingle(b[0], b[1], b[2], b[3]));
+    out.reversed = magnitudeText(bus::BytesToSingle(b[3], b[2], b[1], b[0]));
     return out;
 }
 

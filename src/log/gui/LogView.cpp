@@ -1,5 +1,7 @@
 #include "log/gui/LogView.h"
 
+#include "base/Utf8Text.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
@@ -21,19 +23,6 @@ namespace lumo::log {
 namespace {
 
 constexpr int kMargin = 2; // px left of the text
-
-// Byte column of the chars-th code point of a line (its end when shorter).
-std::size_t columnOfChar(std::string_view text, std::size_t chars)
-{
-    std::size_t i = 0;
-    while (i < text.size() && chars > 0) {
-        ++i;
-        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
-            ++i;
-        --chars;
-    }
-    return i;
-}
 
 QFont logFont()
 {
@@ -235,7 +224,7 @@ qreal LogView::xOfColumn(std::size_t line, std::size_t column) const
     if (line >= m_doc.lineCount())
         return x0;
     const std::string_view t = m_doc.lineText(line);
-    return x0 + static_cast<qreal>(utf8Length(t.substr(0, std::min(column, t.size())))) * m_charWidth;
+    return x0 + static_cast<qreal>(base::utf8Length(t.substr(0, std::min(column, t.size())))) * m_charWidth;
 }
 
 TextPos LogView::posAt(const QPoint& pt) const
@@ -248,7 +237,7 @@ TextPos LogView::posAt(const QPoint& pt) const
     const double x = pt.x() - kMargin + horizontalScrollBar()->value();
     const long chars = std::max<long>(0, std::lround(x / m_charWidth));
     const std::string_view t = m_doc.lineText(static_cast<std::size_t>(line));
-    return {static_cast<std::size_t>(line), columnOfChar(t, static_cast<std::size_t>(chars))};
+    return {static_cast<std::size_t>(line), base::utf8ColumnOfChar(t, static_cast<std::size_t>(chars))};
 }
 
 void LogView::paintLine(QPainter& p, std::size_t line, qreal y, qreal x0, bool selectedPass)
@@ -266,7 +255,7 @@ void LogView::paintLine(QPainter& p, std::size_t line, qreal y, qreal x0, bool s
         if (b <= a)
             return true;
         const std::string_view seg = text.substr(a, b - a);
-        const std::size_t segChars = utf8Length(seg);
+        const std::size_t segChars = base::utf8Length(seg);
         const qreal x = x0 + static_cast<qreal>(chars) * m_charWidth;
         chars += segChars;
         if (x >= right)
@@ -492,7 +481,7 @@ TextPos LogView::nextCharPos(TextPos pos) const
         return pos;
     const std::string_view t = m_doc.lineText(pos.line);
     if (pos.column < t.size())
-        return {pos.line, pos.column + columnOfChar(t.substr(pos.column), 1)};
+        return {pos.line, pos.column + base::utf8ColumnOfChar(t.substr(pos.column), 1)};
     if (pos.line + 1 < n)
         return {pos.line + 1, 0};
     return pos;
@@ -504,10 +493,7 @@ TextPos LogView::prevCharPos(TextPos pos) const
         return pos;
     if (pos.column > 0) {
         const std::string_view t = m_doc.lineText(pos.line);
-        std::size_t c = pos.column - 1;
-        while (c > 0 && (static_cast<unsigned char>(t[c]) & 0xC0) == 0x80)
-            --c;
-        return {pos.line, c};
+        return {pos.line, base::utf8CharStart(t, pos.column - 1)};
     }
     if (pos.line > 0)
         return {pos.line - 1, m_doc.lineText(pos.line - 1).size()};
@@ -522,9 +508,9 @@ TextPos LogView::verticalMove(TextPos pos, long lines) const
     const long target = std::clamp<long>(static_cast<long>(pos.line) + lines, 0, static_cast<long>(n) - 1);
     const std::size_t chars = m_desiredChars >= 0
                                   ? static_cast<std::size_t>(m_desiredChars)
-                                  : utf8Length(m_doc.lineText(pos.line).substr(0, pos.column));
+                                  : base::utf8Length(m_doc.lineText(pos.line).substr(0, pos.column));
     const std::string_view t = m_doc.lineText(static_cast<std::size_t>(target));
-    return {static_cast<std::size_t>(target), columnOfChar(t, chars)};
+    return {static_cast<std::size_t>(target), base::utf8ColumnOfChar(t, chars)};
 }
 
 void LogView::moveTo(TextPos pos, bool extend)
@@ -625,7 +611,7 @@ void LogView::keyPressEvent(QKeyEvent* e)
         const long delta = e->key() == Qt::Key_Up ? -1 : e->key() == Qt::Key_Down ? 1
                            : e->key() == Qt::Key_PageUp ? -page : page;
         const long keep = m_desiredChars >= 0 ? m_desiredChars
-                                              : static_cast<long>(utf8Length(
+                                              : static_cast<long>(base::utf8Length(
                                                     m_doc.lineCount() ? m_doc.lineText(m_caret.line).substr(0, m_caret.column)
                                                                       : std::string_view()));
         moveTo(verticalMove(m_caret, delta), shift);
