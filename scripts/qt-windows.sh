@@ -103,6 +103,19 @@ qtsrc=$(find "$work/src" -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
 plotsrc=$(find "$work/src" -maxdepth 1 -type d -name 'qcustomplot-*' | head -n 1)
 [ -d "$qtsrc" ] && [ -d "$plotsrc" ] || { echo "qt-windows.sh: the sources were not unpacked" >&2; exit 1; }
 
+# Qt 6.4's Gui builds its DirectWrite font engine and font database only together with
+# Direct2D, which is off here, while PrintSupport and the Windows platform plugin use them
+# whenever DirectWrite is on: the DLLs would not link. Build them with DirectWrite alone
+# (each a no-op once done).
+sed -i 's/CONDITION QT_FEATURE_direct2d AND QT_FEATURE_directwrite/CONDITION QT_FEATURE_directwrite/' \
+  "$qtsrc/src/gui/CMakeLists.txt"
+sed -i 's/QT_CONFIG(directwrite) \&\& QT_CONFIG(direct2d)/QT_CONFIG(directwrite)/' \
+  "$qtsrc/src/gui/text/windows/qwindowsfontdatabasebase.cpp" "$qtsrc/src/gui/text/windows/qwindowsfontdatabase.cpp"
+# The Windows platform plugin asks for the dynamic OpenGL loader, which stays configured on
+# with OpenGL off, where its declarations are missing.
+sed -i 's/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(dynamicgl) \&\& QT_CONFIG(opengl)/' \
+  "$qtsrc/src/plugins/platforms/windows/qwindowswindow.cpp"
+
 if [ ! -f "$work/build-qt/build.ninja" ]; then
   cmake -S "$qtsrc" -B "$work/build-qt" -G Ninja -Wno-dev \
     -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
