@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Starts an installed lumo-tester.exe --simulate under Wine on a virtual X display (Xvfb),
 # with Qt's Windows platform as a user gets it, and checks what the user would see: the
-# main window titled "Tester Lumo v <version>" and, once "Hardware" > "Přijímat" is chosen
-# from the keyboard, the simulated installation's traffic in the log's own colours.
+# main window titled "Tester Lumo v <version>" and, once "Přijímat" is chosen from the
+# keyboard (F5), the simulated installation's traffic in the log's own colours.
 #
 #   window-under-wine.sh PROGRAM_FOLDER SCREENSHOT.png
 #
@@ -59,14 +59,11 @@ echo "window: $title"
 sleep 2
 mapfile -t before < <(colour_counts "$tmp/before.png")
 
-# "Hardware" > "Přijímat" from the keyboard: Alt opens the menu bar at "Soubor", the
-# second menu is "Hardware", its second item "Přijímat".
+# "Přijímat" from the keyboard, by its shortcut.
 window=$(xdotool search --name "Tester Lumo v" | head -n 1)
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-for key in alt Right Down Down Return; do
-  xdotool key "$key"
-  sleep 0.3
-done
+sleep 0.3
+xdotool key F5
 
 # The simulated devices speak every second or so; wait until every colour has grown.
 ok=0
