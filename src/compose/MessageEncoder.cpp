@@ -198,17 +198,24 @@ void encodeColumn(Writer& out, const ParamGrid& grid, const base::NameTables& ta
         return;
     }
     case ColumnForm::TextZero: {
+        // The text ends at its first zero byte on the device and in copy back: one inside
+        // it goes out as typed, not good.
         bus::Bytes bytes = textBytes(text);
+        if (text.find('\0') != std::string::npos)
+            out.markBad();
         bytes.push_back(0);
         out.token(bytes);
         return;
     }
     case ColumnForm::Mode: {
+        // Zero-padded, so a zero byte may only be followed by more of them.
         bus::Bytes bytes = textBytes(text);
-        if (bytes.size() < bus::kCfgOpenFileModeWidth)
-            bytes.resize(bus::kCfgOpenFileModeWidth, 0);
-        else
+        const auto zero = text.find('\0');
+        const bool fits = bytes.size() < bus::kCfgOpenFileModeWidth;
+        if (!fits || (zero != std::string::npos && text.find_first_not_of('\0', zero) != std::string::npos))
             out.markBad();
+        if (fits)
+            bytes.resize(bus::kCfgOpenFileModeWidth, 0);
         out.token(bytes);
         return;
     }

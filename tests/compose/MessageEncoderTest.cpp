@@ -118,6 +118,31 @@ TEST_F(ComposeTest, EncodesEveryColumnFormWithItsByteOrder)
     EXPECT_TRUE(composer.good);
 }
 
+TEST_F(ComposeTest, ZeroByteInsideAZeroEndedTextIsNotGood)
+{
+    // The device, and copy back, end such a text at its first zero byte: what follows it
+    // would be lost on the way back. The bytes still go out as typed, shown bad.
+    const std::string zero("a\0b", 3);
+    const Case cases[] = {
+        {"cfgChDir", "Config", "cfgChDir", {{3, "0B"}, {6, zero}}, "01 00 FE 0B 00 20 61006200 ED", false},
+        {"cfgEraseFile", "Config", "cfgEraseFile", {{3, "0B"}, {6, zero}}, "01 00 FE 0B 00 26 61006200 F3", false},
+        {"cfgOpenFile name", "Config", "cfgOpenFile", {{3, "0F"}, {6, "r"}, {7, zero}},
+         "01 00 FE 0F 00 22 72000000 61006200 65", false},
+        {"cfgOpenFile mode", "Config", "cfgOpenFile", {{3, "0D"}, {6, std::string("\0r", 2)}, {7, "a"}},
+         "01 00 FE 0D 00 22 00720000 6100 01", false},
+        {"cfgFindFirstFile", "Config", "cfgFindFirstFile", {{3, "0D"}, {6, "1"}, {7, "2"}, {8, zero}},
+         "01 00 FE 0D 00 1E 01 02 61006200 F0", false},
+        // A zero byte at the end of the mode is its padding: the same bytes come back.
+        {"cfgOpenFile mode padded", "Config", "cfgOpenFile", {{3, "0D"}, {6, std::string("r\0", 2)}, {7, "a"}},
+         "01 00 FE 0D 00 22 72000000 6100 01", true},
+    };
+    for (const auto& c : cases) {
+        run(*this, c);
+        EXPECT_EQ(text(), c.text) << c.what;
+        EXPECT_EQ(composer.good, c.good) << c.what;
+    }
+}
+
 TEST_F(ComposeTest, NumbersTakeNoPrefixSignOrSpaces)
 {
     for (const char* cell : {" 5", "5 ", "$5", "0x5", "-5", "+5", "5h", "''", "'ab'"}) {
