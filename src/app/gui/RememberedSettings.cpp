@@ -103,9 +103,8 @@ void RememberedSettings::restoreControls()
             c->setCurrentIndex(i);
     }
     compose::ComposerPanel& composer = m_form.composerPanel();
-    if (composer.sender().setRepeatCount(m_settings.intValue(kOpakovat, composer.sender().RepeatCount())) &&
-        m_form.MenuOpakovat)
-        m_form.MenuOpakovat->setText(QString::fromStdString(composer.sender().menuOpakovatCaption()));
+    if (composer.sender().setRepeatCount(m_settings.intValue(kOpakovat, composer.sender().RepeatCount())))
+        composer.showRepeatCount();
     if (QListWidget* list = m_form.PrikazLB) {
         const int row = m_settings.intValue(kPrikaz, list->currentRow());
         if (row >= 0 && row < list->count() && row != list->currentRow())

@@ -422,7 +422,7 @@ void TMainForm::createMenu()
     MenuItem7 = item(hardware, "MenuItem7", "Nahrát &firmware");
     MenuItem8 = item(hardware, "MenuItem8", "Nastavní &hardwaru");
     hardware->addSeparator();
-    MenuOpakovat = item(hardware, "MenuOpakovat", "Opakovat = 5");
+    MenuOpakovat = item(hardware, "MenuOpakovat", "&Opakovat = 5");
     MenuRychleHledat = item(hardware, "MenuRychleHledat", "&Rychle hledat");
 
     QMenu* nastroje = bar->addMenu("&Nástroje");

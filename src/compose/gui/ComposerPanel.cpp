@@ -61,7 +61,7 @@ ComposerPanel::ComposerPanel(const ComposerWidgets& widgets, const base::NameTab
     if (m_w.openBtn)
         connect(m_w.openBtn, &QToolButton::clicked, this, [this] { OpenBtnClick(); });
     if (m_w.menuOpakovat) {
-        m_w.menuOpakovat->setText(QString::fromStdString(m_sender.menuOpakovatCaption()));
+        showRepeatCount();
         connect(m_w.menuOpakovat, &QAction::triggered, this, [this] { MenuOpakovatClick(); });
     }
     showGrid();
@@ -143,11 +143,17 @@ void ComposerPanel::OpenBtnClick()
     showHistory();
 }
 
+void ComposerPanel::showRepeatCount()
+{
+    // The caption changes with the count; "&" keeps its mnemonic (Alt+H, O asks for it).
+    if (m_w.menuOpakovat)
+        m_w.menuOpakovat->setText("&" + QString::fromStdString(m_sender.menuOpakovatCaption()));
+}
+
 void ComposerPanel::MenuOpakovatClick()
 {
     m_sender.MenuOpakovatClick();
-    if (m_w.menuOpakovat)
-        m_w.menuOpakovat->setText(QString::fromStdString(m_sender.menuOpakovatCaption()));
+    showRepeatCount();
 }
 
 void ComposerPanel::showGrid()

@@ -71,6 +71,9 @@ public:
     void OpenBtnClick();
     void MenuOpakovatClick();
 
+    // The repeat count into MenuOpakovat's caption, after the sender's count was set.
+    void showRepeatCount();
+
     Composer& composer() { return m_composer; }
     MessageSender& sender() { return m_sender; }
 

@@ -86,8 +86,7 @@ protected:
 
 TEST_F(MainWindowDailyUseTest, MenusHaveMnemonicsAndShowTheShortcuts)
 {
-    // Every menu and item has one mnemonic, unique within its menu (the repeat count's
-    // caption is rewritten with the count and has none).
+    // Every menu and item has one mnemonic, unique within its menu.
     std::set<QChar> bar;
     for (QAction* m : form.menuBar()->actions()) {
         const QString t = m->text();
@@ -95,7 +94,7 @@ TEST_F(MainWindowDailyUseTest, MenusHaveMnemonicsAndShowTheShortcuts)
         EXPECT_TRUE(bar.insert(t[t.indexOf('&') + 1].toLower()).second) << t.toStdString();
         std::set<QChar> letters;
         for (QAction* a : m->menu()->actions()) {
-            if (a->isSeparator() || a == form.MenuOpakovat)
+            if (a->isSeparator())
                 continue;
             const QString c = a->text();
             ASSERT_EQ(c.count('&'), 1) << c.toStdString();
@@ -111,6 +110,26 @@ TEST_F(MainWindowDailyUseTest, MenusHaveMnemonicsAndShowTheShortcuts)
     };
     for (const auto& [action, keys] : shortcuts)
         EXPECT_EQ(action->shortcut().toString().toStdString(), keys) << action->objectName().toStdString();
+}
+
+TEST_F(MainWindowDailyUseTest, RepeatCountMnemonicAsksForTheCountAndSurvivesItsChange)
+{
+    // Alt+H opens "Hardware", O asks for the repeat count; the rewritten caption keeps
+    // the letter.
+    QMenu* hardware = form.menuBar()->findChild<QMenu*>("MenuItem2");
+    ASSERT_NE(hardware, nullptr);
+    for (const char* answer : {"9", "3"}) {
+        prompter.inputs.push_back(answer);
+        key(form.PrikazLB, Qt::Key_H, Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hardware->isVisible(); }));
+        if (const char* dir = std::getenv("LUMO_GRAB_DIR"))
+            hardware->grab().save(QString(dir) + "/menu-hardware-" + answer + ".png");
+        QTest::keyClick(hardware, Qt::Key_O);
+        ASSERT_FALSE(prompter.records.empty());
+        EXPECT_EQ(prompter.records.back().text, "Kolikrám opakovat vysílání zprávy? (DEF=5)");
+        EXPECT_EQ(form.MenuOpakovat->text().toStdString(), std::string("&Opakovat = ") + answer);
+        EXPECT_FALSE(hardware->isVisible());
+    }
 }
 
 TEST_F(MainWindowDailyUseTest, KeysReceiveStopSendClearAndFilter)

@@ -73,7 +73,7 @@ TEST(RememberedSettings, ChoicesSurviveARestart)
     EXPECT_EQ(second.form.CasNaRadkuComboBox->currentIndex(), 3);
     EXPECT_EQ(second.form.PrikazLB->currentRow(), 10);
     EXPECT_EQ(second.form.composerPanel().composer().grid().value(0), "Double");
-    EXPECT_EQ(second.form.MenuOpakovat->text(), "Opakovat = 7");
+    EXPECT_EQ(second.form.MenuOpakovat->text(), "&Opakovat = 7");
     EXPECT_EQ(second.form.composerPanel().sender().RepeatCount(), 7);
 
     // "Nedávné" reopens the command file through "Načíst příkazy", without its dialog.
@@ -92,7 +92,7 @@ TEST(RememberedSettings, ChoicesSurviveARestart)
     EXPECT_TRUE(clean.form.VyslaneCheckBox->isChecked());
     EXPECT_EQ(clean.form.CasNaRadkuComboBox->currentIndex(), 0);
     EXPECT_EQ(clean.form.PrikazLB->currentRow(), 0);
-    EXPECT_EQ(clean.form.MenuOpakovat->text(), "Opakovat = 5");
+    EXPECT_EQ(clean.form.MenuOpakovat->text(), "&Opakovat = 5");
     ASSERT_NE(nedavne(clean.form), nullptr);
     EXPECT_FALSE(nedavne(clean.form)->isEnabled());
     std::filesystem::remove_all(dir);

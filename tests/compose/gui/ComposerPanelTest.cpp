@@ -212,7 +212,7 @@ TEST_F(ComposerWindowTest, CopyBackAndRepeatCount)
 
     prompter.inputs.push_back("12");
     form.MenuOpakovat->trigger();
-    EXPECT_EQ(form.MenuOpakovat->text(), "Opakovat = 12");
+    EXPECT_EQ(form.MenuOpakovat->text(), "&Opakovat = 12");
     form.VysliButton->click();
     EXPECT_EQ(device->hostPackets().back()[2], 12);
 }
