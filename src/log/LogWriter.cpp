@@ -64,6 +64,7 @@ void LogWriter::clearLog()
     if (m_log)
         m_log->clearLog();
     m_renderer.resetLastLogTime();
+    m_renderer.restartTimeColumn();
 }
 
 } // namespace lumo::log

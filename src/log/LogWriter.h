@@ -66,7 +66,8 @@ public:
     // The filtered sink emptied and refilled from the log's lines in rebuild mode.
     void rebuildFiltered(const LogDocument& log);
 
-    // "Smazat": empties the log sink and moves LastLogTime to now.
+    // "Smazat": empties the log sink, moves LastLogTime to now and starts the time
+    // column's counting anew.
     void clearLog();
 
 private:

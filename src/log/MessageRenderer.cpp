@@ -756,8 +756,9 @@ RenderedMessage MessageRenderer::render(const std::uint8_t* bytes, std::size_t c
     RenderedMessage r;
     if (!m_showAccepts && count > 0 && bytes[0] == bus::kindAccept)
         return r;
-    // The clock is read only when a time is shown.
-    const std::int64_t now = m_showTimes || m_timeColumn != TimeColumn::Off ? m_clock.localTimeMs() : 0;
+    // Read for every message shown, column or not: switched on later, the column counts
+    // from the first message of the log and from the one before.
+    const std::int64_t now = m_clock.localTimeMs();
     if (m_showTimes) {
         r.timeLine = formatTimeLine(now, m_lastLogTime, hwDelta);
         m_lastLogTime = now;
@@ -797,12 +798,12 @@ void MessageRenderer::appendMessageLine(const std::uint8_t* bytes, std::size_t c
 
 void MessageRenderer::appendTimeColumn(std::int64_t now, std::string& o)
 {
-    if (m_timeColumn == TimeColumn::Off)
-        return;
     if (m_firstMessageTime < 0)
         m_firstMessageTime = now;
     const std::int64_t previous = m_previousMessageTime < 0 ? now : m_previousMessageTime;
     m_previousMessageTime = now;
+    if (m_timeColumn == TimeColumn::Off)
+        return;
     switch (m_timeColumn) {
     case TimeColumn::Off: break;
     case TimeColumn::Absolute: {
@@ -836,9 +837,10 @@ void MessageRenderer::appendTimeColumn(std::int64_t now, std::string& o)
     o += "] ";
 }
 
-void MessageRenderer::resetLastLogTime()
+void MessageRenderer::resetLastLogTime() { m_lastLogTime = m_clock.localTimeMs(); }
+
+void MessageRenderer::restartTimeColumn()
 {
-    m_lastLogTime = m_clock.localTimeMs();
     m_firstMessageTime = -1;
     m_previousMessageTime = -1;
 }

@@ -49,9 +49,9 @@ enum class TimeColumn {
     Off,
     Absolute, // "[14.12.2026 09:05:03.042] "
     Relative, // "[+0:00:12.345] " since the first message of the log
-    Delta,    // "[Δ0.250] " seconds since the previous message
-    // (Relative and Delta count the messages shown while the column is on, from the
-    // last clear.)
+    Delta,    // "[Δ0.250] " seconds since the previous message of the log
+    // (Relative and Delta count every message shown since the last clear, also those
+    // shown while the column was off.)
 };
 
 // How a sent message begins its line: "Vysláno 14.12. 9:05:03.042 ×5 " (the time left
@@ -94,9 +94,10 @@ public:
     // as a message for the relative and delta time columns; writes no time line.
     std::string renderSent(const std::uint8_t* bytes, std::size_t count, int repeatCount);
 
-    // LastLogTime := now, and the time column counts from the next message again (the
-    // log was cleared).
+    // LastLogTime := now (the next time line counts from here; a recording starts).
     void resetLastLogTime();
+    // The log was cleared: the relative and delta columns count from the next message.
+    void restartTimeColumn();
     std::int64_t lastLogTime() const { return m_lastLogTime; }
 
 private:
@@ -112,6 +113,7 @@ private:
     std::int64_t m_firstMessageTime = -1;
     std::int64_t m_previousMessageTime = -1;
 
+    // Notes the time of a message shown, then writes its column (when on).
     void appendTimeColumn(std::int64_t now, std::string& out);
     // The message line, with its damage mark when marking is on.
     void appendMessageLine(const std::uint8_t* bytes, std::size_t count, std::string& out) const;

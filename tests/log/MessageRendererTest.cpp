@@ -402,7 +402,8 @@ TEST(MessageRenderer, TimeColumnAndSentLines)
         clock.advanceUs(1'500'000);
         seen.push_back(r.render(wait.data(), wait.size(), -1).messageLine);
         clock.advanceUs(1'000'000);
-        r.resetLastLogTime();
+        r.resetLastLogTime(); // as "Smazat" does
+        r.restartTimeColumn();
         seen.push_back(r.render(wait.data(), wait.size(), -1).messageLine);
         for (std::size_t i = 0; i < seen.size(); ++i)
             EXPECT_EQ(seen[i], m.columns[i] + body) << static_cast<int>(m.mode) << " #" << i;
@@ -429,4 +430,37 @@ TEST(MessageRenderer, TimeColumnAndSentLines)
     const auto shortened = hex("01 42 FE 07 00 51");
     EXPECT_TRUE(r.renderSent(shortened.data(), shortened.size(), 1).ends_with(" ×1 Config Komu=42 Odkud=FE Delka=07 UID=00 ?<0x51>: CRC=?? (přijato 6 z 7 B)"))
         << r.renderSent(shortened.data(), shortened.size(), 1);
+}
+
+// Switched on at any moment, the relative column counts from the first message of the
+// log and the delta column from the message before, also when those were shown without
+// it; a hidden Accept is no message of the log, and a recording that starts (LastLogTime
+// moved) restarts neither.
+TEST(MessageRenderer, TimeColumnSwitchedOnLateCountsFromTheLog)
+{
+    const auto wait = hex("0A FE 01 07 00 C8 D8");
+    const auto accept = hex("02 FE 01 08 00 05 06 0E");
+    const auto getId = hex("01 42 FE 07 00 09 51");
+    for (const auto& [mode, columns] :
+         {std::pair{log::TimeColumn::Relative, std::vector<std::string>{"[+0:00:03.000] ", "[+0:00:03.500] "}},
+          std::pair{log::TimeColumn::Delta, std::vector<std::string>{"[Δ2.000] ", "[Δ0.500] "}}}) {
+        base::VirtualClock clock;
+        clock.setLocalBaseMs(1'000'000);
+        const base::NameTables tables;
+        log::MessageRenderer r(clock, tables);
+        clock.advanceUs(700'000);
+        r.render(wait.data(), wait.size(), -1); // the first message of the log, at 0
+        clock.advanceUs(1'000'000);
+        r.renderSent(getId.data(), getId.size(), 5); // at 1 s
+        clock.advanceUs(1'500'000);
+        r.render(accept.data(), accept.size(), -1); // hidden
+        r.resetLastLogTime();
+        clock.advanceUs(500'000);
+        r.setTimeColumn(mode);
+        std::vector<std::string> seen{r.render(wait.data(), wait.size(), -1).messageLine};
+        clock.advanceUs(500'000);
+        seen.push_back(r.render(wait.data(), wait.size(), -1).messageLine);
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            EXPECT_TRUE(seen[i].starts_with(columns[i] + "Wait ")) << static_cast<int>(mode) << " #" << i << " " << seen[i];
+    }
 }
