@@ -39,6 +39,23 @@ struct DeviceIdentity {
     bool operator==(const DeviceIdentity&) const = default;
 };
 
+// The device the user worked with last (remembered between runs by the window): its
+// description and, where the listing gives them, its USB serial number and port path.
+struct PreferredDevice {
+    std::string description;
+    std::string serial;
+    std::string path;
+
+    // Whether a listed device is this one: the same serial number when this one has one;
+    // else the same description and, when this one has a path, the same path.
+    bool matches(const std::string& listedDescription, const PortInfo& listed) const
+    {
+        if (!serial.empty())
+            return listed.serial == serial;
+        return listedDescription == description && (path.empty() || listed.path == path);
+    }
+};
+
 // The connection as the user should see it (a status bar, the command line): kept by the
 // receive loop, which tells its listener whenever any of it changes.
 struct ConnectionState {

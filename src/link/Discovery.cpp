@@ -82,9 +82,13 @@ void Discovery::ProhledatButtonClick()
     const int remembered = m_view.selectedDevice();
     const std::string rememberedText = m_view.listText();
     m_view.clearDevices();
+    int preferred = -1;
     for (std::uint32_t i = 0; i < m_link.deviceCount(); ++i) {
-        if (m_link.GetFTDeviceDescription(i) == ftOk)
-            m_view.addDevice(m_link.deviceDescription());
+        if (m_link.GetFTDeviceDescription(i) != ftOk)
+            continue;
+        m_view.addDevice(m_link.deviceDescription());
+        if (preferred < 0 && m_preferred && m_preferred->matches(m_link.deviceDescription(), m_link.driver().listPortInfo(i)))
+            preferred = m_view.deviceCount() - 1;
     }
     m_link.ReportDriverErrors = true;
 
@@ -104,6 +108,11 @@ void Discovery::ProhledatButtonClick()
     }
     if (remembered >= 0 && remembered < n && m_view.deviceText(remembered) == rememberedText) {
         m_view.selectDevice(remembered);
+        Connect(false);
+        return;
+    }
+    if (remembered < 0 && preferred >= 0) {
+        m_view.selectDevice(preferred);
         Connect(false);
         return;
     }

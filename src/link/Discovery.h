@@ -61,8 +61,12 @@ public:
     // The program's build date, the reference of the newer-firmware warning.
     base::BuildDate buildDate;
 
-    // "Prohledat USB": lists the devices and connects to the right one.
+    // "Prohledat USB": lists the devices and connects to the right one. With more than
+    // one listed and none selected yet, the preferred device is that one when listed.
     void ProhledatButtonClick();
+    // Nothing (the default): a scan without a selection connects to the first configurator.
+    void setPreferredDevice(std::optional<PreferredDevice> device) { m_preferred = std::move(device); }
+    const std::optional<PreferredDevice>& preferredDevice() const { return m_preferred; }
     // The user picked a list item: connects to it.
     void SeznamZarizeniChange() { Connect(false); }
     // After a firmware update: waits for the configurator's start notice (255, which its
@@ -115,6 +119,7 @@ private:
     DiscoveryView& m_view;
     HardwareSettings& m_settings;
     std::optional<DeviceIdentity> m_opened;
+    std::optional<PreferredDevice> m_preferred;
 };
 
 } // namespace lumo::link

@@ -133,6 +133,37 @@ TEST_F(DiscoveryTest, TwoConfiguratorsWithoutSelectionTakeTheLowerListed)
     EXPECT_FALSE(sent(first, {22, 2}));
 }
 
+// A scan with nothing selected takes the preferred device wherever it is listed now: by
+// its serial number, else by description and port; one not listed changes nothing.
+TEST_F(DiscoveryTest, PreferredDeviceIsTakenWhenListedAmongOthers)
+{
+    for (std::size_t slot = 0; slot < 3; ++slot) {
+        addDevice();
+        driver.setSerialNumber(slot, slot == 2 ? "" : "LC000" + std::to_string(slot));
+        driver.setPortPath(slot, "/dev/ttyUSB" + std::to_string(slot));
+    }
+    struct Case {
+        link::PreferredDevice preferred;
+        int selected;
+    };
+    const Case cases[] = {
+        {{"Lumo configurator v1", "LC0001", "/dev/ttyUSB7"}, 1},
+        {{"Lumo configurator v2", "", "/dev/ttyUSB2"}, 2},
+        {{"Lumo configurator v2", "", "/dev/ttyUSB1"}, 1},
+        {{"Lumo configurator v2", "LC0009", "/dev/ttyUSB2"}, 0},
+        {{"Lumo configurator v1", "", ""}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preferred.serial + c.preferred.path);
+        discovery.setPreferredDevice(c.preferred);
+        view.selected = -1;
+        discovery.ProhledatButtonClick();
+        EXPECT_EQ(view.selected, c.selected);
+        EXPECT_TRUE(driver.portState(static_cast<std::size_t>(c.selected)).open);
+        EXPECT_TRUE(prompter.records.empty());
+    }
+}
+
 TEST_F(DiscoveryTest, UnreadableDescriptionShiftsTheListedIndex)
 {
     addDevice();

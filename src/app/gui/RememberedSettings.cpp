@@ -4,6 +4,8 @@
 #include "base/Settings.h"
 #include "capture/gui/CapturePanel.h"
 #include "compose/gui/ComposerPanel.h"
+#include "link/Discovery.h"
+#include "link/gui/LinkController.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,6 +52,10 @@ constexpr const char* kVyslane = "log/vyslane";
 constexpr const char* kCasNaRadku = "log/casNaRadku";
 constexpr const char* kOpakovat = "compose/opakovat";
 constexpr const char* kPrikaz = "compose/prikaz";
+// The device opened last: its description, USB serial number and port path.
+constexpr const char* kZarizeniPopis = "link/popis";
+constexpr const char* kZarizeniSerial = "link/serial";
+constexpr const char* kZarizeniPort = "link/port";
 constexpr const char* kRecentCaptures = "recent/captures";
 constexpr const char* kRecentCommands = "recent/commands";
 // Set on a window once its geometry was restored.
@@ -105,6 +111,9 @@ void RememberedSettings::restoreControls()
     compose::ComposerPanel& composer = m_form.composerPanel();
     if (composer.sender().setRepeatCount(m_settings.intValue(kOpakovat, composer.sender().RepeatCount())))
         composer.showRepeatCount();
+    if (const auto description = m_settings.value(kZarizeniPopis); description && !description->empty())
+        m_form.linkController().setPreferredDevice(link::PreferredDevice{
+            *description, m_settings.value(kZarizeniSerial).value_or(""), m_settings.value(kZarizeniPort).value_or("")});
     if (QListWidget* list = m_form.PrikazLB) {
         const int row = m_settings.intValue(kPrikaz, list->currentRow());
         if (row >= 0 && row < list->count() && row != list->currentRow())
@@ -128,6 +137,18 @@ void RememberedSettings::storeControls()
     if (m_form.MenuOpakovat)
         connect(m_form.MenuOpakovat, &QAction::triggered, this,
                 [this] { m_settings.setInt(kOpakovat, m_form.composerPanel().sender().RepeatCount()); });
+    // Whenever a device is open: the one opened last (the state comes after the opening).
+    connect(&m_form.linkController(), &link::LinkController::connectionChanged, this,
+            [this](const link::ConnectionState& state) {
+                if (!state.connected)
+                    return;
+                const auto& opened = m_form.linkController().discovery().openedDevice();
+                if (!opened)
+                    return;
+                m_settings.setValue(kZarizeniPopis, opened->description);
+                m_settings.setValue(kZarizeniSerial, opened->port.serial);
+                m_settings.setValue(kZarizeniPort, opened->port.path);
+            });
     if (m_form.PrikazLB)
         connect(m_form.PrikazLB, &QListWidget::currentRowChanged, this, [this](int row) {
             if (row >= 0)

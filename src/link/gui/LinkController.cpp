@@ -160,6 +160,7 @@ void LinkController::setDriver(std::unique_ptr<FtDriver> driver)
     }
     m = std::make_unique<Parts>(m_w, std::move(driver), m_prompter, m_clock, m_log);
     m->stack.discovery().DevID = devId;
+    m->stack.discovery().setPreferredDevice(m_preferred);
     m->stack.loop().setReconnect(true);
     m->stack.loop().setStateListener([this](const ConnectionState& state) { emit connectionChanged(state); });
     if (!m_form)
@@ -177,6 +178,13 @@ void LinkController::setSettingsForm(TLumoKonfigurator2SetForm* form)
         m_form->setSettings(&m->stack.settings());
         m->stack.settings().setDialog(m_form);
     }
+}
+
+void LinkController::setPreferredDevice(std::optional<PreferredDevice> device)
+{
+    m_preferred = std::move(device);
+    if (m)
+        m->stack.discovery().setPreferredDevice(m_preferred);
 }
 
 ConfiguratorLink& LinkController::link() { return parts().stack.link(); }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QButtonGroup;
@@ -79,6 +80,9 @@ public:
     void setDriver(std::unique_ptr<FtDriver> driver);
     // The settings dialog to show (the program's window 4, created after the main window).
     void setSettingsForm(TLumoKonfigurator2SetForm* form);
+    // The device a scan without a selection prefers (Discovery::setPreferredDevice); kept
+    // for a driver made later or replaced.
+    void setPreferredDevice(std::optional<PreferredDevice> device);
 
     ConfiguratorLink& link();
     Discovery& discovery();
@@ -134,6 +138,7 @@ private:
     QWidget* m_dialogParent;
     QPointer<TLumoKonfigurator2SetForm> m_form;
     QTimer* m_stateWatch = nullptr;
+    std::optional<PreferredDevice> m_preferred;
     std::unique_ptr<Parts> m;
 };
 

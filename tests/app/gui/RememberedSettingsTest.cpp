@@ -1,8 +1,11 @@
 #include "app/gui/RememberedSettings.h"
 #include "app/gui/TMainForm.h"
+#include "backend/DriverBackend.h"
 #include "base/Clock.h"
 #include "base/Settings.h"
 #include "compose/gui/ComposerPanel.h"
+#include "link/gui/LinkController.h"
+#include "sim/SimulatedDriver.h"
 #include "support/ScriptedPrompter.h"
 
 #include <QAction>
@@ -10,6 +13,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -35,6 +39,24 @@ struct ProgramRun {
 };
 
 QMenu* nedavne(TMainForm& form) { return form.findChild<QMenu*>("NedavneMenu"); }
+
+// Two configurators of the same kind on the run's window, told apart by their serial
+// numbers and ports.
+lumo::sim::SimulatedDriver& twoConfigurators(ProgramRun& run)
+{
+    auto owned = std::make_unique<lumo::sim::SimulatedDriver>(run.clock);
+    lumo::sim::SimulatedDriver& driver = *owned;
+    for (std::size_t slot = 0; slot < 2; ++slot) {
+        driver.addDevice();
+        driver.setSerialNumber(slot, "LC000" + std::to_string(slot + 1));
+        driver.setPortPath(slot, "/dev/ttyUSB" + std::to_string(slot));
+    }
+    lumo::backend::DriverBackend backend;
+    backend.driver = std::move(owned);
+    backend.name = "simulated";
+    run.form.setDriverBackend(std::move(backend));
+    return driver;
+}
 
 } // namespace
 
@@ -96,4 +118,45 @@ TEST(RememberedSettings, ChoicesSurviveARestart)
     ASSERT_NE(nedavne(clean.form), nullptr);
     EXPECT_FALSE(nedavne(clean.form)->isEnabled());
     std::filesystem::remove_all(dir);
+}
+
+// The device used last is selected and connected by the next run's first scan when it is
+// listed among others; on settings without one the scan takes the first configurator,
+// as it always has.
+TEST(RememberedSettings, LastDeviceIsPreferredByTheNextRunsScan)
+{
+    lumo::base::MemorySettings settings;
+    {
+        ProgramRun first(settings);
+        lumo::sim::SimulatedDriver& driver = twoConfigurators(first);
+        first.form.ProhledatButton->click();
+        ASSERT_TRUE(driver.portState(0).open);
+        first.form.SeznamZarizeni->setCurrentIndex(1); // the user's choice
+        ASSERT_TRUE(driver.portState(1).open);
+        ASSERT_FALSE(driver.portState(0).open);
+        first.form.linkController().closeLink();
+    }
+    EXPECT_EQ(settings.value("link/serial"), "LC0002");
+
+    ProgramRun second(settings);
+    lumo::sim::SimulatedDriver& driver = twoConfigurators(second);
+    second.form.ProhledatButton->click();
+    EXPECT_EQ(second.form.SeznamZarizeni->currentIndex(), 1);
+    EXPECT_TRUE(driver.portState(1).open);
+    EXPECT_FALSE(driver.portState(0).open);
+    // Once something is selected, a scan keeps to the selection, as before.
+    second.form.SeznamZarizeni->setCurrentIndex(0);
+    second.form.ProhledatButton->click();
+    EXPECT_EQ(second.form.SeznamZarizeni->currentIndex(), 0);
+    EXPECT_TRUE(driver.portState(0).open);
+    second.form.linkController().closeLink();
+
+    lumo::base::MemorySettings none;
+    ProgramRun clean(none);
+    lumo::sim::SimulatedDriver& cleanDriver = twoConfigurators(clean);
+    clean.form.ProhledatButton->click();
+    EXPECT_EQ(clean.form.SeznamZarizeni->currentIndex(), 0);
+    EXPECT_TRUE(cleanDriver.portState(0).open);
+    EXPECT_FALSE(cleanDriver.portState(1).open);
+    clean.form.linkController().closeLink();
 }
