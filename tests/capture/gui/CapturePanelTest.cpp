@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -204,6 +205,25 @@ TEST_F(CapturePanelTest, OpensACaptureIntoTheLog)
     ASSERT_EQ(timed.size(), 6u * 2 + 1);
     EXPECT_EQ(timed[0].rfind("t=1.1. 0:00:", 0), 0u) << timed[0];
     EXPECT_EQ(timed[1], live[0]);
+
+    // With "Čas na řádku": each message's recorded time before it, relative to the
+    // capture's first message.
+    form.CasyCheckBox->setChecked(false);
+    form.SmazatButton->click();
+    form.CasNaRadkuComboBox->setCurrentIndex(2);
+    prompter.files.push_back((dir / "site.lumocap").string());
+    action("OtevritZaznamItem")->trigger();
+    const Lines columned = viewLines(form.Vypis);
+    ASSERT_EQ(columned.size(), live.size());
+    EXPECT_EQ(columned[0], "[+0:00:00.000] " + live[0]);
+    std::size_t withColumn = 0;
+    for (std::size_t i = 0; i < live.size(); ++i) {
+        // Lines of no message (a collision) have none.
+        const bool column = columned[i].starts_with("[+0:00:0") && columned[i].ends_with("] " + live[i]);
+        EXPECT_TRUE(column || columned[i] == live[i]) << columned[i];
+        withColumn += column;
+    }
+    EXPECT_EQ(withColumn, 6u);
 }
 
 // The disk fills up (here: the file size limit): the recording stops and says why, the
