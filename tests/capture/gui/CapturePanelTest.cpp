@@ -7,6 +7,7 @@
 #include "capture/gui/CapturePanel.h"
 #include "link/gui/LinkController.h"
 #include "log/gui/LogView.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScriptedPrompter.h"
 
 #include <QAction>
@@ -18,10 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -237,17 +236,14 @@ TEST_F(CapturePanelTest, AWriteErrorStopsTheRecordingWithABox)
     form.PrijimatButton->click();
     prompter.clear();
 
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 60;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    receiveTraffic(device);
-    clock.sleepMs(1000);
-    panel->watchRecording();
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    {
+        lumo::test::FileSizeLimit limit(60);
+        if (!limit.active())
+            GTEST_SKIP() << "no file size limit on this system";
+        receiveTraffic(device);
+        clock.sleepMs(1000);
+        panel->watchRecording();
+    }
 
     EXPECT_FALSE(action("NahravatItem")->isChecked());
     ASSERT_EQ(prompter.messages().size(), 1u);
