@@ -133,6 +133,7 @@ void CapturePanel::openCaptureClick()
     writer.setFilterText(live.filterText());
     writer.renderer().setShowTimes(m_logPanel.writer().renderer().showTimes());
     writer.renderer().setShowAccepts(m_logPanel.writer().renderer().showAccepts());
+    writer.renderer().setMarkDamaged(m_logPanel.writer().renderer().markDamaged());
     // Relative to the capture's first message: its times are of another day than the log's.
     writer.renderer().setTimeColumn(m_logPanel.writer().renderer().timeColumn());
 

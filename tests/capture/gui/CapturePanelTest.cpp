@@ -225,6 +225,31 @@ TEST_F(CapturePanelTest, OpensACaptureIntoTheLog)
     EXPECT_EQ(withColumn, 6u);
 }
 
+// A message with a wrong check byte carries its mark in the log when the capture is opened,
+// as it did live.
+TEST_F(CapturePanelTest, AnOpenedCaptureMarksDamagedMessagesAsTheLiveLogDid)
+{
+    auto& device = driver->addDevice(lumo::sim::SimModel::ConfiguratorV2);
+    prompter.files.push_back((dir / "damaged.lumocap").string());
+    action("NahravatItem")->trigger();
+    form.PrijimatButton->click();
+    auto bad = lumo::sim::BuildBusMessage(3, 0x21, 0x30, 0, {1, 1});
+    bad.back() ^= 0xFF;
+    device.pushBusMessage(bad);
+    tick();
+    const Lines live = viewLines(form.Vypis);
+    ASSERT_EQ(live.size(), 1u);
+    ASSERT_NE(live[0].find("≠"), std::string::npos) << live[0];
+    action("NahravatItem")->trigger();
+    form.ZastavitButton->click();
+
+    form.SmazatButton->click();
+    prompter.clear();
+    prompter.files.push_back((dir / "damaged.lumocap").string());
+    action("OtevritZaznamItem")->trigger();
+    EXPECT_EQ(viewLines(form.Vypis), live);
+}
+
 // The disk fills up (here: the file size limit): the recording stops and says why, the
 // log goes on.
 TEST_F(CapturePanelTest, AWriteErrorStopsTheRecordingWithABox)
