@@ -27,6 +27,7 @@ foreach(sub IN ITEMS log compose firmware tools sim)
 endforeach()
 set(rank_capture 4)     # records and replays what log renders
 set(rank_overview 5)    # counts live traffic and reads captures
+set(rank_sequence 5)    # sends and expects through link, compose and log
 set(rank_backend 6)     # the only folder below the programs that knows the simulator
 set(rank_app 7)
 set(rank_cli 7)
