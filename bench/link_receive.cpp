@@ -33,6 +33,7 @@
 #include "log/gui/LogView.h"
 
 #include "link/gui/LinkController.h"
+#include "link/gui/QtReceiveTimer.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -335,7 +336,8 @@ void BM_ReceiveSaturatedBusInTheWindow(benchmark::State& state)
         w.firmwareLabel = &firmware;
         w.radioGroup1 = &mode;
         w.idEdit = &id;
-        w.timer1 = &timer1;
+        link::QtReceiveTimer receiveTimer(&timer1);
+        w.timer1 = &receiveTimer;
         link::LinkController controller(
             w, [&measured] { return std::unique_ptr<link::FtDriver>(std::move(measured)); }, prompter, clock,
             receiveLog, nullptr, &window);

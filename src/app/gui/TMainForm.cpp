@@ -20,6 +20,7 @@
 #include "link/ReceiveLoop.h"
 #include "link/ReceiveTimer.h"
 #include "link/gui/LinkController.h"
+#include "link/gui/QtReceiveTimer.h"
 #include "log/gui/LogFindBar.h"
 #include "log/gui/LogPanel.h"
 #include "log/gui/LogView.h"
@@ -44,7 +45,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QStackedLayout>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
@@ -93,10 +93,13 @@ public:
     }
 };
 
-QPushButton* glyphButton(const char* name, const QString& caption, Glyph glyph, QWidget* parent)
+QPushButton* glyphButton(const char* name, const QString& caption, Glyph glyph, QWidget* parent,
+                         const QString& hint = QString())
 {
     auto* b = new QPushButton(glyphIcon(glyph), caption, parent);
     b->setObjectName(name);
+    if (!hint.isEmpty())
+        b->setToolTip(hint);
     b->setIconSize(QSize(20, 20));
     b->setMinimumSize(104, 34);
     b->setAutoDefault(false);
@@ -157,7 +160,6 @@ TMainForm::TMainForm(base::Prompter& prompter, base::Clock& clock, std::vector<s
     resize(kDesignWidth, kDesignHeight);
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     FormCreate();
-    connectHandlers();
     PrikazLB->setFocus();
 }
 
@@ -193,13 +195,6 @@ void TMainForm::createControls()
     Vypis->setObjectName("Vypis");
     Filtred = new log::LogView(logHost);
     Filtred->setObjectName("Filtred");
-    QFont logFont;
-    logFont.setFamilies({"Courier New", "Liberation Mono", "DejaVu Sans Mono"});
-    logFont.setStyleHint(QFont::TypeWriter);
-    logFont.setFixedPitch(true);
-    logFont.setPixelSize(16);
-    Vypis->setFont(logFont);
-    Filtred->setFont(logFont);
     logStack->addWidget(Vypis);
     logStack->addWidget(Filtred);
     logStack->setCurrentWidget(Filtred);
@@ -248,9 +243,10 @@ void TMainForm::createControls()
     buttons->setSpacing(6);
     outer->addLayout(buttons);
     VysliButton = glyphButton("VysliButton", "Vyšli", Glyph::Send, central);
-    PrijimatButton = glyphButton("PrijimatButton", "Přijímat", Glyph::Receive, central);
-    ZastavitButton = glyphButton("ZastavitButton", "Zastavit", Glyph::Stop, central);
-    SmazatButton = glyphButton("SmazatButton", "Smazat", Glyph::Clear, central);
+    // The hints name the menu items' shortcuts (createMenu) and Esc (keyPressEvent).
+    PrijimatButton = glyphButton("PrijimatButton", "Přijímat", Glyph::Receive, central, "Přijímat (F5)");
+    ZastavitButton = glyphButton("ZastavitButton", "Zastavit", Glyph::Stop, central, "Zastavit (Esc, F6)");
+    SmazatButton = glyphButton("SmazatButton", "Smazat", Glyph::Clear, central, "Smazat výpis (Ctrl+L)");
     buttons->addWidget(VysliButton);
     buttons->addSpacing(10);
     buttons->addWidget(PrijimatButton);
@@ -366,6 +362,7 @@ void TMainForm::createControls()
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(link::kReceiveTickMs);
+    m_receiveTimer = new link::QtReceiveTimer(Timer1);
 }
 
 void TMainForm::createMenu()
@@ -435,32 +432,6 @@ void TMainForm::createMenu()
     GrafItem = item(nastroje, "GrafItem", "&Graf hodnot");
 }
 
-void TMainForm::connectHandlers()
-{
-    // The log panel, the link controller, the composer, firmware and tools panels connect
-    // their own controls.
-
-    // Ctrl+Enter sends from anywhere in the composer; a cell being edited is taken first.
-    auto sendNow = [this] {
-        QWidget* focus = QApplication::focusWidget();
-        if (focus && VstupSG->isAncestorOf(focus)) {
-            QMetaObject::invokeMethod(VstupSG, "commitData", Q_ARG(QWidget*, focus));
-            QMetaObject::invokeMethod(VstupSG, "closeEditor", Q_ARG(QWidget*, focus),
-                                      Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
-        }
-        VysliButton->click();
-    };
-    for (QWidget* w : std::initializer_list<QWidget*>{PrikazLB, VstupSG, PoslanoComboBox, VysliButton})
-        for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-            auto* s = new QShortcut(QKeySequence(Qt::CTRL | key), w, sendNow, Qt::WidgetWithChildrenShortcut);
-            s->setObjectName("VysliShortcut");
-        }
-    VysliButton->setToolTip("Vyšli (Ctrl+Enter)");
-    PrijimatButton->setToolTip("Přijímat (F5)");
-    ZastavitButton->setToolTip("Zastavit (Esc, F6)");
-    SmazatButton->setToolTip("Smazat výpis (Ctrl+L)");
-}
-
 void TMainForm::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
@@ -485,7 +456,7 @@ void TMainForm::FormCreate()
     w.vyslaneCheckBox = VyslaneCheckBox;
     w.casNaRadkuComboBox = CasNaRadkuComboBox;
     w.saveAction = MenuItem3;
-    w.timer1 = Timer1;
+    w.timer1 = m_receiveTimer;
     w.findBar = HledatBar;
     w.findAction = HledatItem;
     w.findNextAction = HledatDalsiItem;
@@ -510,11 +481,9 @@ void TMainForm::FormCreate()
     overview::OverviewWidgets ow;
     ow.prehledAction = PrehledItem;
     ow.grafAction = GrafItem;
-    ow.filtrEdit = FiltrEdit;
-    ow.filtrCheckBox = FiltrCheckBox;
     ow.owner = this;
-    m_overviewPanel =
-        new overview::OverviewPanel(ow, m_clock, m_nameTables, m_prompter, m_capturePanel->receiveLog(), this);
+    m_overviewPanel = new overview::OverviewPanel(ow, m_clock, m_nameTables, m_prompter, *m_logPanel,
+                                                  m_capturePanel->receiveLog(), this);
 
     // The status bar counts what the receive loop reads before the overview sees it.
     StatusSources ss;
@@ -550,11 +519,13 @@ void TMainForm::FormCreate()
     lw.firmwareLabel = FirmwareLabel;
     lw.radioGroup1 = RadioGroup1Buttons;
     lw.idEdit = IDEdit;
-    lw.timer1 = Timer1;
+    lw.timer1 = m_receiveTimer;
     m_link = new link::LinkController(lw, [this] { return driverFromArguments(); }, m_prompter, m_clock,
                                       m_statusPanel->receiveLog(), m_windows.settingsForm, this);
+    firmware::FirmwareWidgets fw;
+    fw.menuItem7 = MenuItem7;
     m_firmwarePanel = new firmware::FirmwarePanel(
-        MenuItem7,
+        fw,
         [this] {
             link::LinkController& c = linkController();
             return firmware::FirmwareConnection{&c.discovery(), &c.receiveLoop().timer(), m_windows.progressForm};
@@ -597,7 +568,7 @@ void TMainForm::FormCreate()
 
 void TMainForm::FormClose()
 {
-    Timer1->stop();
+    m_receiveTimer->setEnabled(false);
     m_clock.sleepMs(200);
     m_link->closeLink();
 }

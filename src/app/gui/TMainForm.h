@@ -42,6 +42,7 @@ namespace lumo::link {
 class FtDriver;
 class TLumoKonfigurator2SetForm;
 class LinkController;
+class QtReceiveTimer;
 } // namespace lumo::link
 namespace lumo::backend {
 struct DriverBackend;
@@ -184,7 +185,6 @@ private:
     void tellBackendNotice(const std::string& notice);
     void createControls();
     void createMenu();
-    void connectHandlers();
     void FormCreate();
 
     base::Prompter& m_prompter;
@@ -199,6 +199,7 @@ private:
     capture::CapturePanel* m_capturePanel = nullptr;
     overview::OverviewPanel* m_overviewPanel = nullptr;
     StatusPanel* m_statusPanel = nullptr;
+    link::QtReceiveTimer* m_receiveTimer = nullptr; // over Timer1, for every panel
     link::LinkController* m_link = nullptr;
     firmware::FirmwarePanel* m_firmwarePanel = nullptr;
 };

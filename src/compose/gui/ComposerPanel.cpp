@@ -4,11 +4,14 @@
 #include "base/Prompter.h"
 #include "compose/gui/TSelectForm.h"
 
+#include <QAbstractItemDelegate>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QToolButton>
@@ -52,8 +55,11 @@ ComposerPanel::ComposerPanel(const ComposerWidgets& widgets, const base::NameTab
         connect(m_w.vstupSG, &QTableWidget::cellChanged, this,
                 [this](int row, int column) { VstupSGSetEditText(column, row); });
     }
-    if (m_w.vysliButton)
+    if (m_w.vysliButton) {
         connect(m_w.vysliButton, &QPushButton::clicked, this, [this] { VysliButtonClick(); });
+        m_w.vysliButton->setToolTip("Vyšli (Ctrl+Enter)");
+        addSendShortcuts();
+    }
     if (m_w.copyBackBtn)
         connect(m_w.copyBackBtn, &QToolButton::clicked, this, [this] { CopyBackBtnClick(); });
     if (m_w.saveBtn)
@@ -69,6 +75,29 @@ ComposerPanel::ComposerPanel(const ComposerWidgets& widgets, const base::NameTab
         m_w.goodImage->setVisible(m_composer.good);
     if (m_w.badImage)
         m_w.badImage->setVisible(!m_composer.good);
+}
+
+void ComposerPanel::addSendShortcuts()
+{
+    // Ctrl+Enter sends from anywhere in the composer; a cell being edited is taken first.
+    auto sendNow = [this] {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && m_w.vstupSG && m_w.vstupSG->isAncestorOf(focus)) {
+            QMetaObject::invokeMethod(m_w.vstupSG, "commitData", Q_ARG(QWidget*, focus));
+            QMetaObject::invokeMethod(m_w.vstupSG, "closeEditor", Q_ARG(QWidget*, focus),
+                                      Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+        }
+        m_w.vysliButton->click();
+    };
+    const std::initializer_list<QWidget*> places{m_w.prikazLB, m_w.vstupSG, m_w.poslanoComboBox, m_w.vysliButton};
+    for (QWidget* w : places) {
+        if (!w)
+            continue;
+        for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+            auto* s = new QShortcut(QKeySequence(Qt::CTRL | key), w, sendNow, Qt::WidgetWithChildrenShortcut);
+            s->setObjectName("VysliShortcut");
+        }
+    }
 }
 
 PickDialog* ComposerPanel::selectForm()

@@ -46,7 +46,7 @@ struct ComposerWidgets {
 // its pick lists, the message text with the validity images, "Vyšli", the history
 // with its command files, copy back and the repeat count. The logic is compose's
 // Composer and MessageSender; the widgets mirror them. Connects the widgets' signals
-// itself.
+// itself, and makes Ctrl+Enter send.
 class ComposerPanel : public QObject {
     Q_OBJECT
 public:
@@ -78,6 +78,9 @@ public:
     MessageSender& sender() { return m_sender; }
 
 private:
+    // Ctrl+Enter (either Enter key) on the kinds, the grid, the text and "Vyšli" clicks
+    // "Vyšli".
+    void addSendShortcuts();
     PickDialog* selectForm();
     // The grid widget, the text and the images from the model (no signals while at it).
     void showGrid();

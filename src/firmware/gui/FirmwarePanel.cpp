@@ -12,12 +12,12 @@
 
 namespace lumo::firmware {
 
-FirmwarePanel::FirmwarePanel(QAction* menuItem7, std::function<FirmwareConnection()> connection,
+FirmwarePanel::FirmwarePanel(const FirmwareWidgets& widgets, std::function<FirmwareConnection()> connection,
                              QWidget* dialogParent, QObject* parent)
-    : QObject(parent), m_connection(std::move(connection)), m_dialogParent(dialogParent)
+    : QObject(parent), m_w(widgets), m_connection(std::move(connection)), m_dialogParent(dialogParent)
 {
-    if (menuItem7)
-        connect(menuItem7, &QAction::triggered, this, &FirmwarePanel::MenuItem7Click);
+    if (m_w.menuItem7)
+        connect(m_w.menuItem7, &QAction::triggered, this, &FirmwarePanel::MenuItem7Click);
 }
 
 FirmwarePanel::~FirmwarePanel() = default;

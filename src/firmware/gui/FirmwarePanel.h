@@ -25,6 +25,11 @@ struct FirmwareConnection {
     TProgressForm* progressForm = nullptr; // null: the panel makes one
 };
 
+// The main window's controls the update works with; owned by the window.
+struct FirmwareWidgets {
+    QAction* menuItem7 = nullptr; // "Hardware" > "Nahrát firmware" (MenuItem7)
+};
+
 // "Hardware" -> "Nahrát firmware" in the main window: runs the update with the progress
 // window. The update runs on the window's thread and lets pending events through on each
 // progress report (about every millisecond while it waits), so the windows keep painting
@@ -34,10 +39,10 @@ struct FirmwareConnection {
 class FirmwarePanel : public QObject {
     Q_OBJECT
 public:
-    // menuItem7: the menu action, connected here. dialogParent: parent of a progress
-    // window the panel makes itself.
-    FirmwarePanel(QAction* menuItem7, std::function<FirmwareConnection()> connection, QWidget* dialogParent,
-                  QObject* parent = nullptr);
+    // The menu item is connected here. dialogParent: parent of a progress window the
+    // panel makes itself.
+    FirmwarePanel(const FirmwareWidgets& widgets, std::function<FirmwareConnection()> connection,
+                  QWidget* dialogParent, QObject* parent = nullptr);
     ~FirmwarePanel() override;
 
     void MenuItem7Click();
@@ -46,6 +51,7 @@ public:
     TProgressForm* progressForm() const;
 
 private:
+    FirmwareWidgets m_w;
     std::function<FirmwareConnection()> m_connection;
     QWidget* m_dialogParent;
     QPointer<TProgressForm> m_form;

@@ -10,6 +10,7 @@
 #include "link/ReceiveLog.h"
 #include "link/ReceiveLoop.h"
 #include "link/ReceiveTimer.h"
+#include "link/gui/QtReceiveTimer.h"
 #include "link/gui/TLumoKonfigurator2SetForm.h"
 
 #include <QAbstractButton>
@@ -72,50 +73,16 @@ private:
     LinkWidgets m_w;
 };
 
-// Timer1 itself carries the continuation: it is restarted with no delay, so the next
-// tick comes as soon as the event loop has painted and handled its input, and ticks can
-// never overlap. The first tick after that puts the period back. Stopping the timer
-// (Zastavit, sending, a failure) drops a pending continuation with it.
-class QtReceiveTimer final : public ReceiveTimer {
-public:
-    explicit QtReceiveTimer(QTimer* timer) : m_timer(timer), m_period(timer ? timer->interval() : kReceiveTickMs) {}
-    void setEnabled(bool on) override
-    {
-        if (on)
-            m_timer->start();
-        else
-            m_timer->stop();
-    }
-    bool enabled() const override { return m_timer->isActive(); }
-    void continueSoon() override
-    {
-        if (m_timer->isActive())
-            m_timer->start(0);
-    }
-    // Called at the start of every tick.
-    void beginTick()
-    {
-        if (m_timer->interval() != m_period && m_timer->isActive())
-            m_timer->start(m_period);
-    }
-
-private:
-    QTimer* m_timer;
-    int m_period;
-};
-
 } // namespace
 
 struct LinkController::Parts {
     Parts(const LinkWidgets& widgets, std::unique_ptr<FtDriver> driver, base::Prompter& prompter, base::Clock& clock,
           ReceiveLog& log)
-        : view(widgets), timer(widgets.timer1),
-          stack(std::move(driver), LinkSeams{prompter, clock, &view, &timer, &log})
+        : view(widgets), stack(std::move(driver), LinkSeams{prompter, clock, &view, widgets.timer1, &log})
     {
     }
 
     WidgetDiscoveryView view;
-    QtReceiveTimer timer;
     LinkStack stack;
 };
 
@@ -224,7 +191,7 @@ void LinkController::connectWidgets()
     onTrigger(m_w.settingsAction, &LinkController::MenuItem8Click);
     onTrigger(m_w.rychleHledatAction, &LinkController::MenuRychleHledatClick);
     if (m_w.timer1)
-        connect(m_w.timer1, &QTimer::timeout, this, &LinkController::Timer1Timer);
+        connect(m_w.timer1->timer(), &QTimer::timeout, this, &LinkController::Timer1Timer);
     // A change of the selection, not every activation: picking the device that is already
     // chosen does not reconnect it. Discovery's own changes are made with signals blocked.
     if (m_w.seznamZarizeni)
@@ -274,7 +241,8 @@ void LinkController::PrijimatButtonClick() { receiveLoop().PrijimatButtonClick()
 void LinkController::ZastavitButtonClick() { receiveLoop().ZastavitButtonClick(); }
 void LinkController::Timer1Timer()
 {
-    parts().timer.beginTick();
+    if (m_w.timer1)
+        m_w.timer1->beginTick();
     receiveLoop().Timer1Timer();
 }
 void LinkController::IDEditExit() { discovery().IDEditExit(); }
@@ -285,7 +253,7 @@ void LinkController::MenuRychleHledatClick() { discovery().MenuRychleHledatClick
 void LinkController::closeLink()
 {
     if (m_w.timer1)
-        m_w.timer1->stop();
+        m_w.timer1->setEnabled(false);
     if (m)
         m->stack.close();
 }

@@ -26,6 +26,7 @@ class Prompter;
 namespace lumo::link {
 
 class ConfiguratorLink;
+class QtReceiveTimer;
 class Discovery;
 class HardwareSettings;
 class ReceiveLog;
@@ -47,7 +48,7 @@ struct LinkWidgets {
     QLabel* firmwareLabel = nullptr;        // FirmwareLabel
     QButtonGroup* radioGroup1 = nullptr;    // RadioGroup1: ids 0 "Debug", 1 "Config"
     QLineEdit* idEdit = nullptr;            // IDEdit
-    QTimer* timer1 = nullptr;               // Timer1, the receive timer
+    QtReceiveTimer* timer1 = nullptr;       // Timer1, the receive timer; its ticks are connected here
 };
 
 // The configurator connection of the main window: a LinkStack (the driver, the link, the

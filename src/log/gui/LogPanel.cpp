@@ -2,6 +2,7 @@
 
 #include "base/FileError.h"
 #include "base/Prompter.h"
+#include "link/ReceiveTimer.h"
 #include "log/HtmlExporter.h"
 #include "log/gui/LogFindBar.h"
 #include "log/gui/LogView.h"
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -134,12 +134,20 @@ void LogPanel::logSent(const std::vector<std::uint8_t>& bytes, int repeatCount)
 template <class F>
 void LogPanel::withTimerHeld(F&& f)
 {
-    const bool wasActive = m_w.timer1 && m_w.timer1->isActive();
+    const bool wasActive = m_w.timer1 && m_w.timer1->enabled();
     if (wasActive)
-        m_w.timer1->stop();
+        m_w.timer1->setEnabled(false);
     f();
     if (wasActive)
-        m_w.timer1->start();
+        m_w.timer1->setEnabled(true);
+}
+
+void LogPanel::showFiltered(const std::string& text)
+{
+    if (m_w.filtrEdit)
+        m_w.filtrEdit->setText(QString::fromStdString(text));
+    if (m_w.filtrCheckBox)
+        m_w.filtrCheckBox->setChecked(true);
 }
 
 void LogPanel::FiltrCheckBoxChange()

@@ -15,13 +15,16 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class QTimer;
 
 namespace lumo::base {
 class Prompter;
 class Clock;
 struct NameTables;
 } // namespace lumo::base
+
+namespace lumo::link {
+class ReceiveTimer;
+} // namespace lumo::link
 
 namespace lumo::log {
 
@@ -41,7 +44,7 @@ struct LogPanelWidgets {
     QCheckBox* vyslaneCheckBox = nullptr;   // "Vyslané": own messages in the log
     QComboBox* casNaRadkuComboBox = nullptr; // "Čas na řádku": items in TimeColumn order
     QAction* saveAction = nullptr;      // "Soubor" > "Uložit" (MenuItem3)
-    QTimer* timer1 = nullptr;           // Timer1, the receive timer
+    link::ReceiveTimer* timer1 = nullptr; // Timer1: held while the log is rebuilt or cleared
     // Optional: the find bar and the log's commands of the menu.
     LogFindBar* findBar = nullptr;          // hidden until a search is asked for
     QAction* findAction = nullptr;          // "Hledat…"
@@ -70,6 +73,9 @@ public:
     void ScrollToEnd() override;
     // A message this program sent (its bytes as written, the repeat count) as a log line.
     void logSent(const std::vector<std::uint8_t>& bytes, int repeatCount);
+
+    // The filter set to text and switched on, as if typed into "FiltrEdit" and ticked.
+    void showFiltered(const std::string& text);
 
     // --- handlers, connected by the panel ---
     void FiltrCheckBoxChange();

@@ -1,19 +1,19 @@
 #include "overview/gui/OverviewPanel.h"
 
+#include "log/gui/LogPanel.h"
 #include "overview/StatsReport.h"
 #include "overview/gui/BusOverviewWindow.h"
 #include "overview/gui/ValuePlotWindow.h"
 
 #include <QAction>
-#include <QCheckBox>
-#include <QLineEdit>
 
 namespace lumo::overview {
 
 OverviewPanel::OverviewPanel(const OverviewWidgets& widgets, base::Clock& clock, const base::NameTables& tables,
-                             base::Prompter& prompter, link::ReceiveLog& trafficLog, QObject* parent)
-    : QObject(parent), m_w(widgets), m_clock(clock), m_tables(tables), m_prompter(prompter), m_series(tables),
-      m_recorder(clock, &m_statistics, &m_series), m_fanOut{&trafficLog, &m_recorder}
+                             base::Prompter& prompter, log::LogPanel& logPanel, link::ReceiveLog& trafficLog,
+                             QObject* parent)
+    : QObject(parent), m_w(widgets), m_logPanel(logPanel), m_clock(clock), m_tables(tables), m_prompter(prompter),
+      m_series(tables), m_recorder(clock, &m_statistics, &m_series), m_fanOut{&trafficLog, &m_recorder}
 {
     if (m_w.prehledAction)
         connect(m_w.prehledAction, &QAction::triggered, this, [this] { PrehledClick(); });
@@ -52,10 +52,7 @@ void OverviewPanel::GrafClick()
 
 void OverviewPanel::filterLogBySender(std::uint8_t address)
 {
-    if (m_w.filtrEdit)
-        m_w.filtrEdit->setText(QString::fromStdString(senderFilterText(address)));
-    if (m_w.filtrCheckBox)
-        m_w.filtrCheckBox->setChecked(true);
+    m_logPanel.showFiltered(senderFilterText(address));
 }
 
 } // namespace lumo::overview

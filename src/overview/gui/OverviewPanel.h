@@ -8,14 +8,16 @@
 #include <cstdint>
 
 class QAction;
-class QCheckBox;
-class QLineEdit;
+class QWidget;
 
 namespace lumo::base {
 class Clock;
 class Prompter;
 struct NameTables;
 } // namespace lumo::base
+namespace lumo::log {
+class LogPanel;
+} // namespace lumo::log
 
 namespace lumo::overview {
 
@@ -26,8 +28,6 @@ class ValuePlotWindow;
 struct OverviewWidgets {
     QAction* prehledAction = nullptr;   // "Nástroje" > "Přehled sběrnice"
     QAction* grafAction = nullptr;      // "Nástroje" > "Graf hodnot"
-    QLineEdit* filtrEdit = nullptr;     // the log's "FiltrEdit"
-    QCheckBox* filtrCheckBox = nullptr; // the log's "Filtr"
     QWidget* owner = nullptr;           // parent of the two windows
 };
 
@@ -38,8 +38,11 @@ struct OverviewWidgets {
 class OverviewPanel : public QObject {
     Q_OBJECT
 public:
+    // logPanel: the log whose filter a chosen sender sets. trafficLog: where the stream
+    // goes before the overview counts it (the log, or what stands in front of it).
     OverviewPanel(const OverviewWidgets& widgets, base::Clock& clock, const base::NameTables& tables,
-                  base::Prompter& prompter, link::ReceiveLog& trafficLog, QObject* parent = nullptr);
+                  base::Prompter& prompter, log::LogPanel& logPanel, link::ReceiveLog& trafficLog,
+                  QObject* parent = nullptr);
     ~OverviewPanel() override;
 
     // What the receive loop writes to: the traffic log first, then the overview.
@@ -63,6 +66,7 @@ public:
 
 private:
     OverviewWidgets m_w;
+    log::LogPanel& m_logPanel;
     base::Clock& m_clock;
     const base::NameTables& m_tables;
     base::Prompter& m_prompter;

@@ -11,6 +11,7 @@
 #include "link/ReceiveLog.h"
 #include "link/ReceiveTimer.h"
 #include "link/gui/LinkController.h"
+#include "link/gui/QtReceiveTimer.h"
 #include "log/LogWriter.h"
 #include "log/gui/LogView.h"
 #include "support/Babbler.h"
@@ -121,7 +122,8 @@ TEST(ReceiveFlood, WindowPaintsAndTakesClicksWhileTheBusFloods)
     w.firmwareLabel = &firmware;
     w.radioGroup1 = &mode;
     w.idEdit = &id;
-    w.timer1 = &timer1;
+    link::QtReceiveTimer receiveTimer(&timer1);
+    w.timer1 = &receiveTimer;
     ScriptedPrompter prompter;
     link::LinkController controller(
         w, [&owned] { return std::move(owned); }, prompter, clock, log, nullptr, &window);

@@ -1,6 +1,7 @@
 #include "base/Clock.h"
 #include "base/HexText.h"
 #include "base/NameTables.h"
+#include "link/gui/QtReceiveTimer.h"
 #include "log/gui/LogFindBar.h"
 #include "log/gui/LogPanel.h"
 #include "log/gui/LogView.h"
@@ -66,7 +67,7 @@ struct Window {
         widgets.casyCheckBox = casy;
         widgets.potvrzeniCheckBox = potvrzeni;
         widgets.saveAction = save;
-        widgets.timer1 = timer1;
+        widgets.timer1 = new link::QtReceiveTimer(timer1);
         widgets.findBar = findBar;
         widgets.findAction = find;
         widgets.findNextAction = findNext;

@@ -56,10 +56,8 @@ struct Shell {
         OverviewWidgets ow;
         ow.prehledAction = prehled;
         ow.grafAction = graf;
-        ow.filtrEdit = filtrEdit;
-        ow.filtrCheckBox = filtr;
         ow.owner = &w;
-        overview = new OverviewPanel(ow, clock, tables, prompter, *log, &w);
+        overview = new OverviewPanel(ow, clock, tables, prompter, *log, *log, &w);
     }
 
     void receive(const Bytes& m, std::int64_t atMs)
