@@ -24,6 +24,7 @@ int main(int argc, char** argv)
     lumo::cli::registerComposeCommands(app, ctx);
     lumo::cli::registerFirmwareCommands(app, ctx);
     lumo::cli::registerStatsCommand(app, ctx);
+    lumo::cli::registerRunCommand(app, ctx);
 
     try {
         app.parse(argc, argv);

@@ -287,7 +287,7 @@ bool ReceiveSession::finishCapture()
     return false;
 }
 
-int ReceiveSession::receiveFor(double seconds)
+int ReceiveSession::receiveFor(double seconds, const std::function<bool()>& done)
 {
     g_interrupted = 0;
     auto previous = std::signal(SIGINT, onInterrupt);
@@ -302,6 +302,8 @@ int ReceiveSession::receiveFor(double seconds)
     std::int64_t nextTick = start;
     int status = 0;
     while (!m_timer->endDue()) {
+        if (done && done())
+            break;
         const std::int64_t now = m_clock.tickMs();
         const bool continuation = m_timer->takeContinuation();
         if (!continuation && now < nextTick) {

@@ -109,8 +109,9 @@ public:
     // stops receiving afterwards. A pass ends after the response it is reading once any
     // of these is due, so the end comes within a tenth of a second under any traffic.
     // 0 when it ended as asked, 1 when the configurator failed (with reconnecting: when
-    // it ended while the configurator was still lost).
-    int receiveFor(double seconds);
+    // it ended while the configurator was still lost). done, when given, is asked
+    // between passes and ends receiving when it says so.
+    int receiveFor(double seconds, const std::function<bool()>& done = {});
     // Ends the recording, if any: false (said on stderr) when the capture file is not
     // complete.
     bool finishCapture();

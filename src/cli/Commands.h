@@ -21,5 +21,6 @@ void registerToolCommands(CLI::App& app, CliContext& ctx);    // hexdec, float, 
 void registerComposeCommands(CLI::App& app, CliContext& ctx); // compose, send
 void registerFirmwareCommands(CLI::App& app, CliContext& ctx); // flash, hexfile
 void registerStatsCommand(CLI::App& app, CliContext& ctx);    // stats
+void registerRunCommand(CLI::App& app, CliContext& ctx);      // run
 
 } // namespace lumo::cli

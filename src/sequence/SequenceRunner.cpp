@@ -114,6 +114,20 @@ bool SequenceRunner::advance()
     return true;
 }
 
+void SequenceRunner::abandon()
+{
+    if (m_finished)
+        return;
+    if (m_inCase) {
+        m_stepEndMs = m_clock.tickMs();
+        m_stepEndLine = m_lines.end();
+        endCase(CaseOutcome::Stopped, nullptr);
+    }
+    m_result.stopped = true;
+    m_result.durationMs = m_clock.tickMs() - m_runStartMs;
+    m_finished = true;
+}
+
 bool SequenceRunner::stepEnded(StepReport& report)
 {
     const Step& step = *report.step;

@@ -105,6 +105,9 @@ public:
     // "Zastavit": the run ends after the step in progress; its case, if unfinished,
     // counts as stopped and the cases after it do not run.
     void stopAfterStep() { m_stopAsked = true; }
+    // Ends the run at once (the link is gone, the program is ending): the case in
+    // progress counts as stopped.
+    void abandon();
 
     const FileResult& result() const { return m_result; }
     const SequenceFile& file() const { return m_file; }

@@ -194,6 +194,22 @@ TEST(SequenceRunner, StopEndsTheRunAfterTheStepInProgress)
     ASSERT_EQ(r2.cases.size(), 1u);
     EXPECT_EQ(r2.cases[0].outcome, CaseOutcome::Passed);
     EXPECT_TRUE(r2.stopped);
+
+    // Abandoned (the link is gone, Ctrl+C) in the middle of a step: that case is stopped.
+    Rig gone;
+    const ParseOutcome parsed = parseSequence("name a\nwait 5ms\nname b\nexpect 1s x\nname c\nwait 5ms\n", "t");
+    ASSERT_TRUE(parsed.file);
+    SequenceRunner runner(*parsed.file, gone.bus, gone.lines, gone.clock, 5);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(runner.advance());
+        gone.clock.sleepMs(10);
+    }
+    runner.abandon();
+    EXPECT_TRUE(runner.finished());
+    ASSERT_EQ(runner.result().cases.size(), 2u);
+    EXPECT_EQ(runner.result().cases[0].outcome, CaseOutcome::Passed);
+    EXPECT_EQ(runner.result().cases[1].outcome, CaseOutcome::Stopped);
+    EXPECT_TRUE(runner.result().stopped);
 }
 
 TEST(SequenceRunner, TheSummaryCountsCasesAndShowsEachFailureWithItsLineAndLastLines)
