@@ -1,5 +1,6 @@
 #include "sim/SimulatedConfigurator.h"
 
+#include "bus/BusMessage.h"
 #include "sim/VirtualDevices.h"
 
 #include <algorithm>
@@ -38,14 +39,13 @@ enum : std::uint8_t {
     outReset = 255,
 };
 constexpr double kVoltsPerLevelStep = 0.1171875;
-// Longest pause between two bytes of the wake-up word.
-constexpr std::int64_t kWakeGapUs = 50'000;
 constexpr std::size_t kMemoryV1 = 32768;
 constexpr std::size_t kMemoryV2 = 65536;
 } // namespace
 
 SimulatedConfigurator::SimulatedConfigurator(base::Clock& clock, SimModel model)
-    : m_clock(clock), m_boot([this](const Bytes& bytes, std::int64_t atUs) { sendToHost(bytes, atUs); })
+    : m_clock(clock), m_boot([this](const Bytes& bytes, std::int64_t atUs) { sendToHost(bytes, atUs); }),
+      m_queue(Bytes{outBufferFull})
 {
     setModel(model);
     m_data[2] = 0x39;
@@ -115,12 +115,6 @@ std::int64_t SimulatedConfigurator::nowUs()
     return m_clock.tickMs() * 1000;
 }
 
-std::int64_t SimulatedConfigurator::byteUs() const
-{
-    // Start bit, 8 data bits, stop bit.
-    return m_baud == 0 ? 0 : (10'000'000 + m_baud - 1) / m_baud;
-}
-
 void SimulatedConfigurator::clearRecords()
 {
     m_hostPackets.clear();
@@ -136,22 +130,18 @@ void SimulatedConfigurator::advance()
         return;
     m_inAdvance = true;
     const std::int64_t now = nowUs();
-    if (m_bootWindowUntilUs >= 0) {
-        const std::int64_t closeAt = m_wakeMatched > 0 ? m_wakeLastUs + kWakeGapUs : m_bootWindowUntilUs;
-        if (now >= closeAt)
-            closeBootWindow(closeAt);
-    }
+    if (m_bootWindow.isOpen() && now >= m_bootWindow.closesAtUs())
+        closeBootWindow(m_bootWindow.closesAtUs());
     sendPollAnswer(now);
-    processBus(now / 1000);
+    m_bus.run(now / 1000, [this](const Bytes& message, std::int64_t atMs) {
+        if (m_present)
+            forward(message, atMs);
+    });
     playReplay(now);
     sendPollAnswer(now);
-    if (m_present && m_awaitingPoll && m_answerLeft == 0 && now / 1000 - m_awaitingSinceMs >= m_pollTimeoutMs) {
-        // The host never asked for more: stop waiting for it.
-        m_awaitingPoll = false;
-        if (!m_queue.empty() && m_bootWindowUntilUs < 0) {
-            sendToHost(takeNextQueued(), now);
-        }
-    }
+    // The host never asked for more: the configurator stops waiting for it.
+    if (m_present && m_queue.pollTimedOut(now / 1000) && !m_queue.empty() && !m_bootWindow.isOpen())
+        sendToHost(takeNextQueued(), now);
     m_inAdvance = false;
 }
 
@@ -161,7 +151,7 @@ void SimulatedConfigurator::hostWrite(const std::uint8_t* bytes, std::size_t n)
     if (!m_present)
         return;
     const std::int64_t now = nowUs();
-    const std::int64_t perByte = byteUs();
+    const std::int64_t perByte = m_line.byteUs();
     std::int64_t arrival = std::max(now, m_hostLineFreeUs);
     for (std::size_t i = 0; i < n; ++i) {
         arrival += perByte;
@@ -184,16 +174,17 @@ void SimulatedConfigurator::takeHostByte(std::uint8_t byte, std::int64_t atUs)
             return; // nothing listens yet
         m_startingUntilUs = -1;
     }
-    if (m_bootWindowUntilUs >= 0) {
-        const auto& word = bus::kBootloaderWakeWord;
-        const bool inTime = m_wakeMatched > 0 ? atUs - m_wakeLastUs <= kWakeGapUs : atUs <= m_bootWindowUntilUs;
-        if (inTime && byte == word[m_wakeMatched]) {
-            m_wakeLastUs = atUs;
-            if (++m_wakeMatched == word.size())
-                enterBootloader(atUs);
+    if (m_bootWindow.isOpen()) {
+        switch (m_bootWindow.hear(byte, atUs)) {
+        case BootWindow::Heard::WordByte:
             return;
+        case BootWindow::Heard::Word:
+            enterBootloader(atUs);
+            return;
+        case BootWindow::Heard::Other:
+            closeBootWindow(atUs);
+            break;
         }
-        closeBootWindow(atUs);
     }
     applicationByte(byte, atUs);
 }
@@ -227,24 +218,19 @@ void SimulatedConfigurator::applicationByte(std::uint8_t byte, std::int64_t atUs
 
 void SimulatedConfigurator::closeBootWindow(std::int64_t atUs)
 {
-    m_bootWindowUntilUs = -1;
-    m_wakeMatched = 0;
+    m_bootWindow.close();
     answer(inPing, {outReset}, atUs);
-    if (!m_awaitingPoll && !m_queue.empty())
+    if (!m_queue.awaitingPoll() && !m_queue.empty())
         sendToHost(takeNextQueued(), atUs);
 }
 
 void SimulatedConfigurator::enterBootloader(std::int64_t atUs)
 {
-    m_bootWindowUntilUs = -1;
-    m_wakeMatched = 0;
+    m_bootWindow.close();
     // The application's state is gone with it.
     m_inPacket.clear();
     m_appWakeMatched = 0;
     m_queue.clear();
-    m_awaitingPoll = false;
-    m_answerLeft = 0;
-    m_overflowReported = false;
     m_boot.enter(atUs);
 }
 
@@ -260,26 +246,18 @@ void SimulatedConfigurator::startApplication(std::int64_t atUs)
 std::size_t SimulatedConfigurator::hostAvailable()
 {
     advance();
-    const std::int64_t now = nowUs();
-    std::size_t n = 0;
-    while (n < m_out.size() && m_out[n].atUs <= now)
-        ++n;
-    return n;
+    return m_line.available(nowUs());
 }
 
 std::size_t SimulatedConfigurator::hostRead(std::uint8_t* destination, std::size_t max)
 {
-    const std::size_t n = std::min(hostAvailable(), max);
-    for (std::size_t i = 0; i < n; ++i) {
-        destination[i] = m_out.front().value;
-        m_out.pop_front();
-    }
-    return n;
+    advance();
+    return m_line.read(destination, max, nowUs());
 }
 
 std::size_t SimulatedConfigurator::hostTxPending()
 {
-    const std::int64_t perByte = byteUs();
+    const std::int64_t perByte = m_line.byteUs();
     if (perByte == 0)
         return 0;
     const std::int64_t left = m_hostLineFreeUs - nowUs();
@@ -290,8 +268,7 @@ void SimulatedConfigurator::purgeToHost()
 {
     if (m_replay && m_present)
         m_replay->hostPurged(nowUs());
-    m_out.clear();
-    m_deviceLineFreeUs = std::min(m_deviceLineFreeUs, nowUs());
+    m_line.purge(nowUs());
 }
 
 void SimulatedConfigurator::purgeFromHost()
@@ -303,16 +280,12 @@ void SimulatedConfigurator::purgeFromHost()
 void SimulatedConfigurator::unplug()
 {
     m_present = false;
-    m_out.clear();
+    m_line.drop();
     m_queue.clear();
     m_inPacket.clear();
     m_faults.clear();
-    m_awaitingPoll = false;
-    m_answerLeft = 0;
-    m_overflowReported = false;
     m_appWakeMatched = 0;
-    m_bootWindowUntilUs = -1;
-    m_wakeMatched = 0;
+    m_bootWindow.close();
     m_startingUntilUs = -1;
     m_boot.reset();
 }
@@ -325,7 +298,8 @@ void SimulatedConfigurator::replug()
     ++m_plugEpoch;
     m_devId = bus::kDefaultDevId;
     m_modeByte = bus::kDebugGuardByte;
-    m_hostLineFreeUs = m_deviceLineFreeUs = 0;
+    m_hostLineFreeUs = 0;
+    m_line.resetTiming();
     m_lastForwardMs = -1;
 }
 
@@ -335,14 +309,7 @@ void SimulatedConfigurator::sendToHost(const Bytes& bytes, std::int64_t atUs)
 {
     if (!m_present || bytes.empty())
         return;
-    const std::int64_t perByte = byteUs();
-    // The device sends one thing after another: nothing overtakes an earlier answer.
-    std::int64_t t = std::max(atUs, m_deviceLineFreeUs);
-    for (std::uint8_t b : bytes) {
-        t += perByte;
-        m_out.push_back({b, t});
-    }
-    m_deviceLineFreeUs = t;
+    m_line.send(bytes, atUs);
 }
 
 void SimulatedConfigurator::answer(int packetCode, Bytes bytes, std::int64_t atUs)
@@ -359,27 +326,14 @@ void SimulatedConfigurator::answer(int packetCode, Bytes bytes, std::int64_t atU
     sendToHost(bytes, atUs);
 }
 
-Bytes SimulatedConfigurator::takeNextQueued()
-{
-    Bytes item = std::move(m_queue.front());
-    m_queue.pop_front();
-    if (m_queue.empty())
-        m_overflowReported = false;
-    m_awaitingPoll = true;
-    m_awaitingSinceMs = nowUs() / 1000;
-    return item;
-}
+Bytes SimulatedConfigurator::takeNextQueued() { return m_queue.takeNext(nowUs() / 1000); }
 
-void SimulatedConfigurator::sendPollAnswer(std::int64_t nowUs)
+void SimulatedConfigurator::sendPollAnswer(std::int64_t atUs)
 {
     // Each response leaves the queue when the line has finished the one before it, as
     // if it had been sent then; until then it holds its place in the queue.
-    while (m_answerLeft > 0 && !m_queue.empty() && m_deviceLineFreeUs <= nowUs) {
-        --m_answerLeft;
-        sendToHost(takeNextQueued(), m_deviceLineFreeUs);
-    }
-    if (m_queue.empty())
-        m_answerLeft = 0;
+    while (m_queue.answerPending() && m_line.freeAtUs() <= atUs)
+        sendToHost(m_queue.takeAnswerPart(nowUs() / 1000), m_line.freeAtUs());
 }
 
 void SimulatedConfigurator::enqueue(Bytes response, std::int64_t atUs)
@@ -387,17 +341,11 @@ void SimulatedConfigurator::enqueue(Bytes response, std::int64_t atUs)
     // The bootloader forwards no bus traffic, nor does an application still starting.
     if (!m_present || m_boot.active() || (m_startingUntilUs >= 0 && (atUs < 0 ? nowUs() : atUs) < m_startingUntilUs))
         return;
-    if (m_queue.size() >= m_queueCapacity) {
-        // Overflow: the response is lost; the host hears about it once.
-        if (!m_overflowReported) {
-            m_overflowReported = true;
-            m_queue.push_back({outBufferFull});
-        }
+    // Overflow: the response is lost; the host hears about it once.
+    if (!m_queue.push(std::move(response)))
         return;
-    }
-    m_queue.push_back(std::move(response));
     // While the bootloader listens after a ping, nothing else goes out.
-    if (!m_awaitingPoll && m_bootWindowUntilUs < 0)
+    if (!m_queue.awaitingPoll() && !m_bootWindow.isOpen())
         sendToHost(takeNextQueued(), atUs < 0 ? nowUs() : atUs);
 }
 
@@ -405,7 +353,7 @@ bool SimulatedConfigurator::forwards(const Bytes& message) const
 {
     if (m_model == SimModel::RfidReader)
         return false;
-    return debugMode() || (message.size() >= 2 && message[1] == m_devId);
+    return debugMode() || (message.size() > bus::posKomu && message[bus::posKomu] == m_devId);
 }
 
 void SimulatedConfigurator::playReplay(std::int64_t nowUs)
@@ -458,9 +406,8 @@ void SimulatedConfigurator::handlePacket(const Bytes& packet, std::int64_t atUs)
 
     switch (code) {
     case inPing:
-        if (m_bootloaderPresent && m_bootWindowUs > 0) {
-            m_bootWindowUntilUs = atUs + m_bootWindowUs;
-            m_wakeMatched = 0;
+        if (m_bootloaderPresent && m_bootWindow.lengthUs() > 0) {
+            m_bootWindow.open(atUs);
         } else {
             answer(code, {outReset}, atUs);
         }
@@ -475,17 +422,17 @@ void SimulatedConfigurator::handlePacket(const Bytes& packet, std::int64_t atUs)
             m_devId = arg(2);
         answer(code, {outAck}, atUs);
         break;
-    case inPoll:
-        if (m_queue.empty()) {
-            m_awaitingPoll = false;
+    case inPoll: {
+        Bytes first;
+        if (!m_queue.answerPoll(nowUs() / 1000, first)) {
             answer(code, {outNothingMore}, atUs);
         } else {
             // The first response carries the answer's faults; the rest follow it.
-            m_answerLeft = m_queue.size() - 1;
-            answer(code, takeNextQueued(), atUs);
+            answer(code, std::move(first), atUs);
             sendPollAnswer(nowUs());
         }
         break;
+    }
     case inMode:
         m_modeByte = arg(2);
         answer(code, {outAck}, atUs);
@@ -495,9 +442,7 @@ void SimulatedConfigurator::handlePacket(const Bytes& packet, std::int64_t atUs)
             Bytes message(packet.begin() + 4, packet.end());
             if (m_recording)
                 m_sentMessages.push_back(message);
-            auto at = std::upper_bound(m_busEvents.begin(), m_busEvents.end(), atUs / 1000,
-                                       [](std::int64_t t, const BusEvent& e) { return t < e.atMs; });
-            m_busEvents.insert(at, BusEvent{std::move(message), atUs / 1000, true});
+            m_bus.sendFromHost(std::move(message), atUs / 1000);
         }
         break;
     case inComparator:
@@ -528,7 +473,7 @@ void SimulatedConfigurator::handlePacket(const Bytes& packet, std::int64_t atUs)
     case inSearch: {
         // One progress report per device found in the range, then the end of the range.
         std::vector<std::uint8_t> found;
-        for (const auto& d : m_devices)
+        for (const auto& d : m_bus.devices())
             if (d->address() >= arg(2) && d->address() <= arg(3))
                 found.push_back(d->address());
         std::sort(found.begin(), found.end());
@@ -549,7 +494,7 @@ void SimulatedConfigurator::injectHostBytes(const Bytes& bytes) { sendToHost(byt
 
 void SimulatedConfigurator::pushBusMessage(const Bytes& message)
 {
-    transmit(message, nowUs() / 1000);
+    m_bus.transmit(message, nowUs() / 1000);
     advance();
 }
 
@@ -570,12 +515,6 @@ void SimulatedConfigurator::failNext(const Fault& fault, int packetCode) { m_fau
 
 // ---- Virtual bus -----------------------------------------------------------------------
 
-VirtualBusDevice& SimulatedConfigurator::addDevice(std::unique_ptr<VirtualBusDevice> device)
-{
-    m_devices.push_back(std::move(device));
-    return *m_devices.back();
-}
-
 void SimulatedConfigurator::addStandardDevices()
 {
     constexpr std::uint8_t thermostat = 0x21, sensor = 0x23, relay = 0x30, dimmer = 0x35, panel = 0x40,
@@ -587,34 +526,6 @@ void SimulatedConfigurator::addStandardDevices()
     addDevice(std::make_unique<ButtonPanelDevice>(panel, relay, dimmer, thermostat));
     addDevice(std::make_unique<ConfigDevice>(configurable));
     addDevice(std::make_unique<ControllerDevice>(controller, configurable, sensor, dimmer));
-}
-
-void SimulatedConfigurator::transmit(Bytes message, std::int64_t atMs)
-{
-    auto at = std::upper_bound(m_busEvents.begin(), m_busEvents.end(), atMs,
-                               [](std::int64_t t, const BusEvent& e) { return t < e.atMs; });
-    m_busEvents.insert(at, BusEvent{std::move(message), atMs, false});
-}
-
-void SimulatedConfigurator::processBus(std::int64_t nowMs)
-{
-    // Bounded, so that a pair of devices answering each other forever cannot hang a call.
-    for (int round = 0; round < 10'000; ++round) {
-        for (auto& d : m_devices)
-            d->tick(nowMs, *this);
-        if (m_busEvents.empty() || m_busEvents.front().atMs > nowMs)
-            return;
-        BusEvent event = std::move(m_busEvents.front());
-        m_busEvents.erase(m_busEvents.begin());
-        if (IsValidBusMessage(event.message)) {
-            for (auto& d : m_devices)
-                if (d->address() != event.message[2])
-                    d->receive(event.message, event.atMs, *this);
-        }
-        // The configurator does not hear back what it sent itself.
-        if (!event.fromHost && m_present)
-            forward(event.message, event.atMs);
-    }
 }
 
 } // namespace lumo::sim

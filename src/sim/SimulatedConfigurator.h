@@ -1,14 +1,17 @@
 #pragma once
 #include "base/Clock.h"
 #include "bus/DeviceConstants.h"
+#include "sim/BootWindow.h"
+#include "sim/BusScheduler.h"
 #include "sim/CaptureReplay.h"
+#include "sim/OutputLine.h"
+#include "sim/PollQueue.h"
 #include "sim/SimBootloader.h"
 #include "sim/SimFault.h"
 #include "sim/VirtualBusDevice.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,10 +51,14 @@ constexpr int kAnyPacket = -1;
 //
 // Time is the shared clock's: nothing happens between calls; every host-side call first
 // brings the simulation up to the clock's present (advance()).
-class SimulatedConfigurator : private BusPort {
+//
+// Its parts: the line to the host (OutputLine), the response queue with the poll
+// handshake (PollQueue), the bootloader's listening after a ping (BootWindow) and the
+// virtual bus (BusScheduler); this class parses the host's packets and answers them.
+class SimulatedConfigurator {
 public:
     explicit SimulatedConfigurator(base::Clock& clock, SimModel model = SimModel::ConfiguratorV2);
-    ~SimulatedConfigurator() override;
+    ~SimulatedConfigurator();
 
     // ---- Identity and contents ---------------------------------------------------------
     // Also sets the description of the model.
@@ -81,10 +88,10 @@ public:
     void setTimeReports(bool on) { m_timeReports = on; }
     // 0: bytes move instantly (default). Otherwise each byte takes 10 bits of line time
     // in both directions (57 600 Bd: about 174 us a byte).
-    void setLineRate(std::uint32_t baud) { m_baud = baud; }
-    void setPollTimeoutMs(std::int64_t ms) { m_pollTimeoutMs = ms; }
+    void setLineRate(std::uint32_t baud) { m_line.setBaud(baud); }
+    void setPollTimeoutMs(std::int64_t ms) { m_queue.setPollTimeoutMs(ms); }
     // Queued responses beyond this are dropped and a response 7 is queued once.
-    void setQueueCapacity(std::size_t n) { m_queueCapacity = n; }
+    void setQueueCapacity(std::size_t n) { m_queue.setCapacity(n); }
 
     // ---- Bootloader ----------------------------------------------------------------------
     // Program memory (32 KiB for v1, 64 KiB for v2), type text ("Lumo configurator v.1" /
@@ -94,8 +101,8 @@ public:
     // Without a bootloader the ping is answered at once and no update is possible.
     void setBootloaderPresent(bool present) { m_bootloaderPresent = present; }
     // How long after a ping the bootloader listens for its wake-up word (default 5 ms).
-    void setBootWindowMs(std::int64_t ms) { m_bootWindowUs = ms * 1000; }
-    std::int64_t bootWindowMs() const { return m_bootWindowUs / 1000; }
+    void setBootWindowMs(std::int64_t ms) { m_bootWindow.setLengthUs(ms * 1000); }
+    std::int64_t bootWindowMs() const { return m_bootWindow.lengthUs() / 1000; }
     // How long the application takes to start after the bootloader's end byte (default
     // 0): host bytes that arrive meanwhile are lost, no traffic goes out, and the start
     // notice 255 comes at its end.
@@ -142,7 +149,7 @@ public:
     std::uint32_t plugEpoch() const { return m_plugEpoch; }
 
     // ---- Virtual bus ----------------------------------------------------------------
-    VirtualBusDevice& addDevice(std::unique_ptr<VirtualBusDevice> device);
+    VirtualBusDevice& addDevice(std::unique_ptr<VirtualBusDevice> device) { return m_bus.addDevice(std::move(device)); }
     // A small installation: a thermostat (0x21) switching a relay (0x30), a humidity
     // sensor (0x23), a dimmer (0x35), a button panel (0x40), a configurable device (0x42)
     // and the central unit (0x60) that reads it. Together a few messages a second of
@@ -150,7 +157,7 @@ public:
     // after they first see the clock, so what they say is not lost to the purge with
     // which receiving starts after connecting.
     void addStandardDevices();
-    const std::vector<std::unique_ptr<VirtualBusDevice>>& devices() const { return m_devices; }
+    const std::vector<std::unique_ptr<VirtualBusDevice>>& devices() const { return m_bus.devices(); }
 
     // ---- Replay ---------------------------------------------------------------------
     // A recorded capture's bus messages, forwarded like the bus's own traffic (subject to
@@ -159,23 +166,12 @@ public:
     const CaptureReplay* replay() const { return m_replay.get(); }
 
 private:
-    struct OutByte {
-        std::uint8_t value;
-        std::int64_t atUs; // readable from then on
-    };
     struct PendingFault {
         Fault fault;
         int packetCode;
     };
-    struct BusEvent {
-        Bytes message;
-        std::int64_t atMs;
-        bool fromHost;
-    };
 
-    void transmit(Bytes message, std::int64_t atMs) override;
     std::int64_t nowUs();
-    std::int64_t byteUs() const;
     void handlePacket(const Bytes& packet, std::int64_t atUs);
     // One host byte arriving at atUs: to the bootloader, its wake-up word or the packets.
     void takeHostByte(std::uint8_t byte, std::int64_t atUs);
@@ -189,13 +185,12 @@ private:
     void sendToHost(const Bytes& bytes, std::int64_t atUs);
     // atUs: when the response is ready (-1: now).
     void enqueue(Bytes response, std::int64_t atUs = -1);
+    Bytes takeNextQueued();
     void forward(const Bytes& message, std::int64_t atMs);
     bool forwards(const Bytes& message) const;
     void playReplay(std::int64_t nowUs);
-    Bytes takeNextQueued();
     // Sends the responses of the last poll's answer that the line has room for by now.
-    void sendPollAnswer(std::int64_t nowUs);
-    void processBus(std::int64_t nowMs);
+    void sendPollAnswer(std::int64_t atUs);
 
     base::Clock& m_clock;
     SimModel m_model = SimModel::ConfiguratorV2;
@@ -206,33 +201,21 @@ private:
     std::uint8_t m_devId = bus::kDefaultDevId;
     std::uint8_t m_modeByte = bus::kDebugGuardByte; // powers up forwarding everything
     bool m_timeReports = false;
-    std::uint32_t m_baud = 0;
-    std::int64_t m_pollTimeoutMs = 100;
-    std::size_t m_queueCapacity = 256;
     bool m_present = true;
 
     Bytes m_inPacket;                // host bytes of a packet not yet complete
     std::size_t m_appWakeMatched = 0; // wake-up word bytes the application is skipping
     SimBootloader m_boot;
     bool m_bootloaderPresent = true;
-    std::int64_t m_bootWindowUs = 5'000;
-    std::int64_t m_bootWindowUntilUs = -1; // listening for the wake-up word until then
+    BootWindow m_bootWindow;
     std::int64_t m_restartUs = 0;
     std::int64_t m_startingUntilUs = -1; // the application is starting until then
-    std::size_t m_wakeMatched = 0;
-    std::int64_t m_wakeLastUs = 0;
-    std::int64_t m_hostLineFreeUs = 0;
-    std::int64_t m_deviceLineFreeUs = 0;
-    std::deque<OutByte> m_out;
-    std::deque<Bytes> m_queue;
-    bool m_awaitingPoll = false;
-    std::size_t m_answerLeft = 0;    // responses of the last poll's answer not yet sent
-    bool m_overflowReported = false;
-    std::int64_t m_awaitingSinceMs = 0;
+    std::int64_t m_hostLineFreeUs = 0;   // when the host's bytes so far have arrived
+    OutputLine m_line;
+    PollQueue m_queue;
     std::int64_t m_lastForwardMs = -1;
     std::vector<PendingFault> m_faults;
-    std::vector<BusEvent> m_busEvents;     // scheduled bus traffic, by time
-    std::vector<std::unique_ptr<VirtualBusDevice>> m_devices;
+    BusScheduler m_bus;
     std::unique_ptr<CaptureReplay> m_replay;
     bool m_inAdvance = false;
     bool m_recording = true;

@@ -1,6 +1,7 @@
 #include "sim/VirtualBusDevice.h"
 
 #include "bus/BusMessage.h"
+#include "bus/MessageValues.h"
 
 #include <algorithm>
 
@@ -9,10 +10,12 @@ namespace lumo::sim {
 Bytes BuildBusMessage(std::uint8_t kind, std::uint8_t komu, std::uint8_t odkud, std::uint8_t uid,
                       const Bytes& params)
 {
-    const std::size_t paramCount = std::min<std::size_t>(params.size(), 255 - 6);
+    // The header and the check sum around the parameters.
+    constexpr std::size_t frame = bus::kMinMessageLength;
+    const std::size_t paramCount = std::min(params.size(), bus::kMaxMessageLength - frame);
     Bytes m;
-    m.reserve(paramCount + 6);
-    for (std::uint8_t b : {kind, komu, odkud, static_cast<std::uint8_t>(paramCount + 6), uid})
+    m.reserve(paramCount + frame);
+    for (std::uint8_t b : {kind, komu, odkud, static_cast<std::uint8_t>(paramCount + frame), uid})
         m.push_back(b);
     for (std::size_t i = 0; i < paramCount; ++i)
         m.push_back(params[i]);
@@ -22,9 +25,7 @@ Bytes BuildBusMessage(std::uint8_t kind, std::uint8_t komu, std::uint8_t odkud, 
 
 bool IsValidBusMessage(const Bytes& message)
 {
-    if (message.size() < 6 || message.size() > 255 || message[3] != message.size())
-        return false;
-    return bus::MessageCheckSum(message.data(), message.size() - 1) == message.back();
+    return bus::isIntactMessage(message.data(), message.size()) && message[bus::posDelka] == message.size();
 }
 
 } // namespace lumo::sim

@@ -2,6 +2,7 @@
 
 #include "bus/BusMessage.h"
 #include "bus/DeviceConstants.h"
+#include "bus/MessageValues.h"
 #include "bus/SingleFloat.h"
 
 #include <algorithm>
@@ -9,6 +10,10 @@
 #include <cstdio>
 
 namespace lumo::sim {
+
+// Where the fields of a message sit, from the bus model.
+using bus::posExtendedEid, bus::posKind, bus::posKomu, bus::posOdkud, bus::posParams, bus::posSubCommand, bus::posUid,
+    bus::posValue;
 
 namespace {
 // Question types and configuration sub-commands as the devices' firmware knows them
@@ -33,9 +38,6 @@ enum : std::uint8_t {
     cfgPing = 48,
     cfgNotSupported = 255,
 };
-
-// Message positions: kind, Komu, Odkud, Delka, UID, then the parameters.
-constexpr std::size_t kKind = 0, kKomu = 1, kOdkud = 2, kUid = 4, kFirstParam = 5;
 
 // Four bytes, low byte first (Long values, Extended wide values).
 void appendLowFirst(Bytes& out, std::uint32_t v)
@@ -88,9 +90,9 @@ Bytes doubleValue(std::uint8_t id, float value)
 // A Question addressed to this device, with its type (0 when it has none).
 bool isQuestionFor(const Bytes& m, std::uint8_t address, std::uint8_t& type)
 {
-    if (m[kKind] != bus::kindQuestion || m[kKomu] != address)
+    if (m[posKind] != bus::kindQuestion || m[posKomu] != address)
         return false;
-    type = m.size() > kFirstParam + 1 ? m[kFirstParam] : 0;
+    type = m.size() > posParams + 1 ? m[posParams] : 0;
     return true;
 }
 
@@ -177,7 +179,7 @@ void ThermostatDevice::receive(const Bytes& m, std::int64_t nowMs, BusPort& bus)
     // Answer: D0 = the kind of the value that follows.
     const Bytes answer = type == quStatus ? Bytes{bus::kindByte, m_heating ? std::uint8_t{1} : std::uint8_t{0}}
                                           : doubleValue(bus::kindDouble, m_temperature);
-    bus.transmit(BuildBusMessage(bus::kindAnswer, m[kOdkud], m_address, m[kUid], answer), nowMs + 3);
+    bus.transmit(BuildBusMessage(bus::kindAnswer, m[posOdkud], m_address, m[posUid], answer), nowMs + 3);
 }
 
 // ---- Relay -------------------------------------------------------------------------------
@@ -223,14 +225,14 @@ void RelayDevice::receive(const Bytes& m, std::int64_t nowMs, BusPort& bus)
 {
     std::uint8_t type = 0;
     if (isQuestionFor(m, m_address, type)) {
-        bus.transmit(BuildBusMessage(bus::kindAnswer, m[kOdkud], m_address, m[kUid], {bus::kindByte, m_state}), nowMs + 3);
+        bus.transmit(BuildBusMessage(bus::kindAnswer, m[posOdkud], m_address, m[posUid], {bus::kindByte, m_state}), nowMs + 3);
         return;
     }
-    if (m[kKind] != bus::kindByte || m[kKomu] != m_address || m.size() < 8)
+    if (m[posKind] != bus::kindByte || m[posKomu] != m_address || m.size() < 8)
         return;
-    setState(m[6]);
+    setState(m[posValue]);
     // Accept: type = the accepted kind, value = the new state.
-    bus.transmit(BuildBusMessage(bus::kindAccept, m[kOdkud], m_address, m[kUid], {bus::kindByte, m_state}), nowMs + 2);
+    bus.transmit(BuildBusMessage(bus::kindAccept, m[posOdkud], m_address, m[posUid], {bus::kindByte, m_state}), nowMs + 2);
     bus.transmit(BuildBusMessage(bus::kindByte, m_target, m_address, 0, {1, m_state}), nowMs + 5);
 }
 
@@ -247,10 +249,10 @@ void ConfigDevice::tick(std::int64_t, BusPort&) {}
 
 void ConfigDevice::receive(const Bytes& m, std::int64_t nowMs, BusPort& bus)
 {
-    if (m[kKind] != bus::kindConfig || m[kKomu] != m_address || m.size() < 7)
+    if (m[posKind] != bus::kindConfig || m[posKomu] != m_address || m.size() < 7)
         return;
-    const std::uint8_t to = m[kOdkud];
-    const std::uint8_t uid = m[kUid];
+    const std::uint8_t to = m[posOdkud];
+    const std::uint8_t uid = m[posUid];
     // Parameters between the sub-command and the check sum.
     const Bytes p(m.begin() + 6, m.end() - 1);
     auto arg = [&p](std::size_t i) -> std::uint8_t { return i < p.size() ? p[i] : 0; };
@@ -260,7 +262,7 @@ void ConfigDevice::receive(const Bytes& m, std::int64_t nowMs, BusPort& bus)
     auto announce = [&](std::uint8_t waitMs) {
         bus.transmit(BuildBusMessage(bus::kindWait, to, m_address, uid, {waitMs}), nowMs + kAnswerDelayMs);
     };
-    const std::uint8_t sub = m[5];
+    const std::uint8_t sub = m[posSubCommand];
     switch (sub) {
     case cfgGetID:
         reply({cfgID, static_cast<std::uint8_t>(m_devType), static_cast<std::uint8_t>(m_devType >> 8)});
@@ -338,7 +340,7 @@ void HumiditySensorDevice::receive(const Bytes& m, std::int64_t nowMs, BusPort& 
     std::uint8_t type = 0;
     if (!isQuestionFor(m, m_address, type))
         return;
-    bus.transmit(BuildBusMessage(bus::kindAnswer, m[kOdkud], m_address, m[kUid], doubleValue(bus::kindDouble, m_humidity)),
+    bus.transmit(BuildBusMessage(bus::kindAnswer, m[posOdkud], m_address, m[posUid], doubleValue(bus::kindDouble, m_humidity)),
                  nowMs + 3);
 }
 
@@ -368,18 +370,18 @@ void DimmerDevice::tick(std::int64_t nowMs, BusPort& bus)
 
 void DimmerDevice::receive(const Bytes& m, std::int64_t nowMs, BusPort& bus)
 {
-    if (m[kKomu] != m_address)
+    if (m[posKomu] != m_address)
         return;
-    if (m[kKind] == bus::kindByte && m.size() >= 8) {
-        m_goal = std::min<std::uint8_t>(m[6], 100);
-        bus.transmit(BuildBusMessage(bus::kindAccept, m[kOdkud], m_address, m[kUid], {bus::kindByte, m_goal}), nowMs + 2);
+    if (m[posKind] == bus::kindByte && m.size() >= 8) {
+        m_goal = std::min<std::uint8_t>(m[posValue], 100);
+        bus.transmit(BuildBusMessage(bus::kindAccept, m[posOdkud], m_address, m[posUid], {bus::kindByte, m_goal}), nowMs + 2);
         if (m_goal != m_level && m_rampNextMs < 0)
             m_rampNextMs = nowMs + kRampStepMs;
-    } else if (m[kKind] == bus::kindExtended && m.size() >= 9 && m[5] == (eidWriteParameter & 0xFF) &&
-               m[6] == (eidWriteParameter >> 8)) {
+    } else if (m[posKind] == bus::kindExtended && m.size() >= 9 && m[posExtendedEid] == (eidWriteParameter & 0xFF) &&
+               m[posExtendedEid + 1] == (eidWriteParameter >> 8)) {
         // Accept of the parameter write: the accepted kind, the value written (the last
         // parameter byte).
-        bus.transmit(BuildBusMessage(bus::kindAccept, m[kOdkud], m_address, m[kUid], {bus::kindExtended, m[m.size() - 2]}),
+        bus.transmit(BuildBusMessage(bus::kindAccept, m[posOdkud], m_address, m[posUid], {bus::kindExtended, m[m.size() - 2]}),
                      nowMs + 2);
     }
 }
@@ -443,8 +445,8 @@ void ButtonPanelDevice::tick(std::int64_t nowMs, BusPort& bus)
 void ButtonPanelDevice::receive(const Bytes& m, std::int64_t nowMs, BusPort& bus)
 {
     // The thermostat's temperature: onto the display, and to the bus as text.
-    if (m[kKind] != bus::kindAnswer || m[kKomu] != m_address || m[kOdkud] != m_thermostat || m.size() < 11 ||
-        m[kFirstParam] != bus::kindDouble)
+    if (m[posKind] != bus::kindAnswer || m[posKomu] != m_address || m[posOdkud] != m_thermostat || m.size() < 11 ||
+        m[posParams] != bus::kindDouble)
         return;
     char text[40];
     std::snprintf(text, sizeof text, "Obývák %.1f °C", static_cast<double>(readFloat(m, 6)));
@@ -524,11 +526,11 @@ void ControllerDevice::tick(std::int64_t nowMs, BusPort& bus)
 
 void ControllerDevice::receive(const Bytes& m, std::int64_t nowMs, BusPort& bus)
 {
-    if (m_configStep < 0 || m[kKind] != bus::kindConfigAnswer || m[kKomu] != m_address || m[kOdkud] != m_config ||
+    if (m_configStep < 0 || m[posKind] != bus::kindConfigAnswer || m[posKomu] != m_address || m[posOdkud] != m_config ||
         m.size() < 7)
         return;
     static constexpr std::uint8_t kExpected[] = {cfgID, cfgVersion, cfgData};
-    if (m[5] != kExpected[m_configStep])
+    if (m[posSubCommand] != kExpected[m_configStep])
         return;
     if (m_configStep < 2) {
         ++m_configStep;
