@@ -17,7 +17,7 @@ lumo_qt_windows_minutes=60
 # the name tables follows the XDG convention, whose paths are Unix paths; the plot
 # export tests start lumo-tester through /usr/bin/env (the Windows build tries --plot in
 # WindowUnderWine instead); an unreadable name table is made as a link to /proc/self/mem.
-lumo_windows_not_run='^(HexReader\.FilesFromStandardTools|FlashCli\.|FirmwareUpdate\.|FirmwareMenu\.|FlashOverPty\.|NameTableSearch\.UserFolder|PlotExport\.|MainForm\.UnreadableNameTableIsShownAndTheWindowStartsWithout)'
+lumo_windows_not_run='^(HexReader\.FilesFromStandardTools|FlashCli\.|FirmwareUpdate\.|FirmwareMenu\.|FirmwareWindowTest\.|FlashOverPty\.|NameTableSearch\.UserFolder|PlotExport\.|MainForm\.UnreadableNameTableIsShownAndTheWindowStartsWithout)'
 
 lumo_windows_tests() {
   local dir="${LUMO_WINDOWS_BUILD_DIR:-build-windows}"

@@ -10,6 +10,10 @@
 if(TARGET lumo-tester)
   install(IMPORTED_RUNTIME_ARTIFACTS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport
           QCustomPlotQt6::QCustomPlotQt6 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The MinGW C++ runtime that Qt's plugins are linked against (empty when they carry it).
+  if(LUMO_MINGW_RUNTIME_DLLS)
+    install(FILES ${LUMO_MINGW_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
   # The Windows platform for the window; offscreen for `lumo-tester --plot`, which draws
   # without one. Every image format Qt has, as windeployqt copies them.
   set(qt_plugins "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}")
@@ -25,10 +29,7 @@ if(TARGET lumo-tester)
             FILES_MATCHING PATTERN "*.dll")
   endif()
 
-  # Qt's own Czech texts (file dialogs, standard buttons) are data, the same on every
-  # system: Debian's qt6-translations-l10n.
-  set(LUMO_QT_TRANSLATIONS_DIR /usr/share/qt6/translations CACHE PATH
-      "Qt's translations (.qm) to install beside the Windows programs")
+  # Qt's own Czech texts (file dialogs, standard buttons): LUMO_QT_TRANSLATIONS_DIR.
   foreach(qm IN ITEMS qt_cs.qm qtbase_cs.qm)
     if(EXISTS "${LUMO_QT_TRANSLATIONS_DIR}/${qm}")
       install(FILES "${LUMO_QT_TRANSLATIONS_DIR}/${qm}" DESTINATION ${CMAKE_INSTALL_BINDIR}/translations)
@@ -61,8 +62,10 @@ set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_LIST_DIR}/licence.txt)
 # A 64-bit program with a 64-bit installer (which also runs under a Wine without 32-bit
 # support), into "Program Files", not "Program Files (x86)".
 # CPack's uninstaller removes the program's registry key below the vendor's but leaves the
-# vendor's own, now empty: removed once the rest has gone.
-set(CPACK_NSIS_DEFINES "Target amd64-unicode\nFunction un.onUninstSuccess\n  DeleteRegKey /ifempty SHCTX 'Software\\${CPACK_PACKAGE_VENDOR}'\nFunctionEnd")
+# vendor's own, now empty: removed once the rest has gone. The window's remembered
+# settings (%APPDATA%\lumo-tester\lumo-tester.ini) go too; the user's own name tables in
+# that folder stay, and the folder with them.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode\nFunction un.onUninstSuccess\n  DeleteRegKey /ifempty SHCTX 'Software\\${CPACK_PACKAGE_VENDOR}'\n  SetShellVarContext current\n  Delete '$APPDATA\\lumo-tester\\lumo-tester.ini'\n  RMDir '$APPDATA\\lumo-tester'\nFunctionEnd")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_PACKAGE_NAME "Tester Lumo")
 set(CPACK_NSIS_DISPLAY_NAME "Tester Lumo")

@@ -47,7 +47,7 @@ pid=$!
 
 title=
 for _ in $(seq 1 120); do
-  title=$(xwininfo -root -tree 2>/dev/null | grep -o '"Tester Lumo v [0-9.]*"' | head -n 1)
+  title=$(xwininfo -root -tree 2>/dev/null | grep -o '"Tester Lumo v [0-9][^"]*"' | head -n 1)
   [ -n "$title" ] && break
   kill -0 "$pid" 2>/dev/null || { cat "$tmp/out.txt"; fail "lumo-tester.exe ended before its window showed"; }
   sleep 0.5

@@ -11,7 +11,7 @@ set(LUMO_LINUX_CLI "" CACHE FILEPATH "lumo-cli of a Linux build, compared with t
 if(CMAKE_CROSSCOMPILING AND LUMO_LINUX_CLI)
   add_test(NAME CliSameOutputAsLinux COMMAND ${CMAKE_COMMAND}
     -DLINUX_CLI=${LUMO_LINUX_CLI} -DWINDOWS_CLI=$<TARGET_FILE:lumo-cli>
-    -DWINE_RUN=${CMAKE_CROSSCOMPILING_EMULATOR} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/same-output
+    -DWINE_RUN=${CMAKE_SOURCE_DIR}/cmake/wine-run.sh -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/same-output
     -DDATA_DIR=${CMAKE_SOURCE_DIR}/data
     -P ${CMAKE_CURRENT_LIST_DIR}/SameOutputAsLinux.cmake)
 endif()
@@ -22,6 +22,6 @@ endif()
 get_filename_component(lumo_linux_build_dir "${LUMO_LINUX_CLI}" DIRECTORY)
 if(CMAKE_CROSSCOMPILING AND LUMO_LINUX_CLI)
   add_test(NAME CliComPortUnderWine COMMAND ${CMAKE_CURRENT_LIST_DIR}/ComPortUnderWine.sh
-    ${lumo_linux_build_dir} $<TARGET_FILE:lumo-cli> ${CMAKE_CROSSCOMPILING_EMULATOR} ${CMAKE_BINARY_DIR}/wineprefix)
+    ${lumo_linux_build_dir} $<TARGET_FILE:lumo-cli> ${CMAKE_SOURCE_DIR}/cmake/wine-run.sh ${CMAKE_BINARY_DIR}/wineprefix)
   set_tests_properties(CliComPortUnderWine PROPERTIES LABELS realtime RUN_SERIAL TRUE)
 endif()

@@ -51,13 +51,15 @@ for f in "${files[@]}"; do
 done
 stray=$(grep -E '(^|/)(DevTypes|Extended)\.txt$' <<<"$listing" | grep -v "^$name/doc/examples/")
 [ -z "$stray" ] || fail "sample tables outside the examples: $stray"
-# No MinGW run-time DLL is needed: the programs and DLLs carry their C++ run-time.
+# Every MinGW run-time DLL that a program, a DLL or a plugin imports lies beside the
+# programs (the programs and Qt's DLLs carry their C++ run-time; Qt's plugins may not).
 (cd "$tmp" && unzip -q "out/$name.zip")
 shopt -s nullglob
-for f in "$tmp/$name"/*.exe "$tmp/$name"/*.dll; do
-  needs=$(x86_64-w64-mingw32-objdump -p "$f" | sed -n 's/^\tDLL Name: //p' |
-          grep -iE '^(libstdc\+\+|libgcc|libwinpthread)' || true)
-  [ -z "$needs" ] || fail "$(basename "$f") needs $needs, which is not installed"
+for f in "$tmp/$name"/*.exe "$tmp/$name"/*.dll "$tmp/$name"/*/*.dll; do
+  for dll in $(x86_64-w64-mingw32-objdump -p "$f" | sed -n 's/^\tDLL Name: //p' |
+               grep -iE '^(libstdc\+\+|libgcc|libwinpthread)'); do
+    [ -f "$tmp/$name/$dll" ] || fail "$(basename "$f") needs $dll, which is not installed"
+  done
 done
 
 # --- install ------------------------------------------------------------------------------

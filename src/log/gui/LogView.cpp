@@ -26,7 +26,12 @@ constexpr int kMargin = 2; // px left of the text
 
 QFont logFont()
 {
-    QFont f(QStringLiteral("Courier New"));
+    // The first of these a system has; the style hint decides only when none is there,
+    // and on a system without fontconfig (Windows' offscreen platform) it may not
+    // choose a fixed-pitch font.
+    QFont f;
+    f.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
+                   QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Consolas")});
     f.setPixelSize(16);
     f.setStyleHint(QFont::TypeWriter);
     f.setFixedPitch(true);

@@ -67,7 +67,7 @@ TEST(RememberedSettings, ChoicesSurviveARestart)
     const auto dir = std::filesystem::temp_directory_path() / "lumo-remembered-settings";
     std::filesystem::create_directories(dir);
     const auto commands = (dir / "prikazy.txt").string();
-    std::ofstream(commands) << "a:01 02\r\nb:03\r\n";
+    std::ofstream(commands, std::ios::binary) << "a:01 02\r\nb:03\r\n";
 
     lumo::base::MemorySettings settings;
     {

@@ -254,6 +254,10 @@ TEST_F(CapturePanelTest, AnOpenedCaptureMarksDamagedMessagesAsTheLiveLogDid)
 // log goes on.
 TEST_F(CapturePanelTest, AWriteErrorStopsTheRecordingWithABox)
 {
+    // Asked before the recording starts: a test skipped with the file open could not
+    // remove its folder on Windows.
+    if (!lumo::test::FileSizeLimit(1 << 20).active())
+        GTEST_SKIP() << "no file size limit on this system";
     auto& device = driver->addDevice(lumo::sim::SimModel::ConfiguratorV2);
     prompter.files.push_back((dir / "full.lumocap").string());
     action("NahravatItem")->trigger();
@@ -263,8 +267,7 @@ TEST_F(CapturePanelTest, AWriteErrorStopsTheRecordingWithABox)
 
     {
         lumo::test::FileSizeLimit limit(60);
-        if (!limit.active())
-            GTEST_SKIP() << "no file size limit on this system";
+        ASSERT_TRUE(limit.active());
         receiveTraffic(device);
         clock.sleepMs(1000);
         panel->watchRecording();

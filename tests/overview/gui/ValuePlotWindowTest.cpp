@@ -162,7 +162,9 @@ TEST_F(PlotFixture, StatesAreStepsTheLegendCoversNoCurveAndNamesShowWhole)
     add(message(bus::kindExtended, 0x40, {1, 0, 0x64}), 20'000);
     add(message(bus::kindByte, 0x30, {1, 1}), 20'100);
     ValuePlotWindow window(store, tables, prompter, clock);
-    window.resize(900, 500);
+    // Wide enough that the plot's half leaves the list room for the longest name in any
+    // test platform's default font (the offscreen one under Wine draws wider).
+    window.resize(1000, 500);
     window.show();
     QListWidget* list = window.seriesList();
     ASSERT_EQ(list->count(), 5);
