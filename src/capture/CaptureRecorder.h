@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace lumo::base {
 class Clock;
@@ -30,6 +31,12 @@ public:
     // lines show to the millisecond what the file keeps.
     CaptureRecorder(link::ReceiveLog& inner, base::Clock& clock, EventClock* heldClock = nullptr);
 
+    // The format of the next start() (a capture file unless told).
+    void setFormat(CaptureFormat format, std::string application = {}, std::string configurator = {})
+    {
+        m_writer.setFormat(format, std::move(application), std::move(configurator));
+    }
+
     // Starts recording into path (created or replaced); gives the start time written into
     // the header (UTC microseconds). Throws base::FileError when the file cannot be made.
     // renderer (with a held clock): its LastLogTime moves to the start, where a capture
@@ -48,6 +55,8 @@ public:
     // Call now and then (every receive tick, or a timer): hands what waited long enough
     // to the system, so that a quiet bus still finds its last events on disk.
     void flushIfDue() { m_writer.flushIfDue(); }
+    // Hands everything recorded so far to the system now.
+    void flush() { m_writer.flush(); }
 
     // link::ReceiveLog
     void LogBusMessage(const std::uint8_t* bytes, std::size_t count, std::int32_t hwDelta) override;

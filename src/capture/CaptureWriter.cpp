@@ -2,15 +2,24 @@
 
 #include "base/Clock.h"
 #include "base/FileError.h"
+#include "capture/PcapngFile.h"
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace lumo::capture {
 
 CaptureWriter::CaptureWriter(base::Clock& clock) : m_clock(clock) { m_pending.reserve(kFlushBytes + 1024); }
 
 CaptureWriter::~CaptureWriter() { close(); }
+
+void CaptureWriter::setFormat(CaptureFormat format, std::string application, std::string configurator)
+{
+    m_format = format;
+    m_application = std::move(application);
+    m_configurator = std::move(configurator);
+}
 
 void CaptureWriter::open(const std::string& path, std::int64_t startUtcUs)
 {
@@ -22,7 +31,10 @@ void CaptureWriter::open(const std::string& path, std::int64_t startUtcUs)
     if (!m_file)
         throw base::FileError("Záznam " + path + " nelze vytvořit: " + std::strerror(errno));
     m_pending.clear();
-    bus::appendCaptureHeader(m_pending, startUtcUs);
+    if (m_format == CaptureFormat::Pcapng)
+        appendPcapngHeader(m_pending, m_application, m_configurator);
+    else
+        bus::appendCaptureHeader(m_pending, startUtcUs);
     flush();
     if (!m_error.empty())
         throw base::FileError(m_error);
@@ -41,7 +53,10 @@ void CaptureWriter::message(std::int64_t utcUs, const std::uint8_t* bytes, std::
         return;
     if (m_pending.empty())
         m_pendingSinceMs = m_clock.tickMs();
-    bus::appendCaptureMessage(m_pending, utcUs, bytes, count, hwDelta);
+    if (m_format == CaptureFormat::Pcapng)
+        appendPcapngMessage(m_pending, utcUs, bytes, count, hwDelta);
+    else
+        bus::appendCaptureMessage(m_pending, utcUs, bytes, count, hwDelta);
     appended();
 }
 
@@ -51,7 +66,10 @@ void CaptureWriter::text(bus::CaptureEvent::Kind kind, std::int64_t utcUs, std::
         return;
     if (m_pending.empty())
         m_pendingSinceMs = m_clock.tickMs();
-    bus::appendCaptureText(m_pending, kind, utcUs, text);
+    if (m_format == CaptureFormat::Pcapng)
+        appendPcapngText(m_pending, kind, utcUs, text);
+    else
+        bus::appendCaptureText(m_pending, kind, utcUs, text);
     appended();
 }
 

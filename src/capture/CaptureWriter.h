@@ -13,6 +13,9 @@ class Clock;
 
 namespace lumo::capture {
 
+// The file a writer makes: a capture file (.lumocap) or pcapng (capture/PcapngFile.h).
+enum class CaptureFormat { Text, Pcapng };
+
 // Writes a capture file as a stream: events are formatted into memory and handed to the
 // operating system when the oldest of them has waited kFlushIntervalMs, or when
 // kFlushBytes have gathered, so a crash loses at most that much and a day of traffic
@@ -28,6 +31,11 @@ public:
     ~CaptureWriter();
     CaptureWriter(const CaptureWriter&) = delete;
     CaptureWriter& operator=(const CaptureWriter&) = delete;
+
+    // The format of the next open(); pcapng's header names the program writing
+    // (application) and the configurator received from.
+    void setFormat(CaptureFormat format, std::string application = {}, std::string configurator = {});
+    CaptureFormat format() const { return m_format; }
 
     // Creates (or replaces) the file and writes its header at once. Throws
     // base::FileError when the file cannot be created or written.
@@ -55,6 +63,9 @@ private:
     void fail(int err);
 
     base::Clock& m_clock;
+    CaptureFormat m_format = CaptureFormat::Text;
+    std::string m_application;
+    std::string m_configurator;
     std::string m_path;
     std::FILE* m_file = nullptr;
     std::string m_pending;

@@ -25,6 +25,7 @@ int main(int argc, char** argv)
     lumo::cli::registerFirmwareCommands(app, ctx);
     lumo::cli::registerStatsCommand(app, ctx);
     lumo::cli::registerRunCommand(app, ctx);
+    lumo::cli::registerPcapngCommand(app, ctx);
 
     try {
         app.parse(argc, argv);

@@ -2,6 +2,7 @@
 
 #include "base/FileError.h"
 #include "base/Utf8Path.h"
+#include "base/Version.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/OptionChecks.h"
@@ -190,7 +191,8 @@ void addTimeColumnOption(CLI::App& command, log::TimeColumn& target)
 }
 
 ReceiveSession::ReceiveSession(const CliContext& ctx, const Options& o, const std::string& who)
-    : m_who(who), m_capturePath(o.capturePath), m_tablesAsked(!o.tablesDir.empty()), m_prompter(who)
+    : m_who(who), m_capturePath(o.capturePath), m_pcapngPath(o.pcapngPath), m_tablesAsked(!o.tablesDir.empty()),
+      m_prompter(who)
 {
     backend::DriverBackend backend = openBackend(ctx, m_clock, who);
     m_tables = loadNameTablesFor(o.tablesDir, ctx.simulate, who, m_tablesOk);
@@ -213,9 +215,11 @@ ReceiveSession::ReceiveSession(const CliContext& ctx, const Options& o, const st
     m_timer = std::make_unique<SessionTimer>(m_clock, *m_sink);
     m_receiveLog = std::make_unique<WriterLog>(*m_writer, o.printLog, o.tap, who);
     m_recorder = std::make_unique<capture::CaptureRecorder>(*m_receiveLog, m_clock, &m_logClock);
+    m_pcapngRecorder = std::make_unique<capture::CaptureRecorder>(*m_recorder, m_clock);
 
     m_stack = std::make_unique<link::LinkStack>(
-        std::move(backend.driver), link::LinkSeams{m_prompter, m_clock, &m_view, m_timer.get(), m_recorder.get()});
+        std::move(backend.driver),
+        link::LinkSeams{m_prompter, m_clock, &m_view, m_timer.get(), m_pcapngRecorder.get()});
     m_stack->link().AddSystemReason = true;
     m_notice = std::make_unique<SettingsNotice>(m_stack->settings(), who);
     m_stack->settings().setDialog(m_notice.get());
@@ -255,36 +259,56 @@ bool ReceiveSession::start()
             return false;
         }
     }
+    if (!m_pcapngPath.empty()) {
+        try {
+            m_pcapngRecorder->setFormat(capture::CaptureFormat::Pcapng, "lumo-cli " + base::FileVersionText(),
+                                        m_view.listText());
+            m_pcapngRecorder->start(m_pcapngPath);
+        } catch (const base::FileError& e) {
+            std::cerr << m_who << e.what() << '\n';
+            loop().ZastavitButtonClick();
+            return false;
+        }
+    }
     std::cerr << m_who << m_view.listText() << ", " << m_view.firmwareLabel << "; receiving (Ctrl+C ends)";
     if (!m_capturePath.empty())
         std::cerr << ", recording into " << m_capturePath;
+    if (!m_pcapngPath.empty())
+        std::cerr << ", recording into " << m_pcapngPath;
     std::cerr << '\n';
     return true;
 }
 
 bool ReceiveSession::recordingWell()
 {
-    if (m_capturePath.empty())
-        return true;
-    m_recorder->flushIfDue();
-    if (m_recorder->recording())
-        return true;
-    std::cerr << m_who << m_recorder->failure() << '\n';
-    return false;
+    auto well = [this](const std::string& path, capture::CaptureRecorder& recorder) {
+        if (path.empty())
+            return true;
+        recorder.flushIfDue();
+        if (recorder.recording())
+            return true;
+        std::cerr << m_who << recorder.failure() << '\n';
+        return false;
+    };
+    return well(m_capturePath, *m_recorder) && well(m_pcapngPath, *m_pcapngRecorder);
 }
 
 bool ReceiveSession::finishCapture()
 {
-    if (m_capturePath.empty() || !m_recorder)
-        return true;
-    const bool wasRecording = m_recorder->recording();
-    const std::string error = m_recorder->stop();
-    m_capturePath.clear();
-    if (error.empty())
-        return true;
-    if (wasRecording)
-        std::cerr << m_who << error << '\n';
-    return false;
+    auto finish = [this](std::string& path, capture::CaptureRecorder* recorder) {
+        if (path.empty() || !recorder)
+            return true;
+        const bool wasRecording = recorder->recording();
+        const std::string error = recorder->stop();
+        path.clear();
+        if (error.empty())
+            return true;
+        if (wasRecording)
+            std::cerr << m_who << error << '\n';
+        return false;
+    };
+    const bool text = finish(m_capturePath, m_recorder.get());
+    return finish(m_pcapngPath, m_pcapngRecorder.get()) && text;
 }
 
 int ReceiveSession::receiveFor(double seconds, const std::function<bool()>& done)

@@ -86,6 +86,7 @@ public:
         bool noColor = false; // plain text even on a terminal
         long count = 0;       // end after this many log lines (0: no limit)
         std::string capturePath; // record everything received into this capture file
+        std::string pcapngPath;  // ... and (or) into this pcapng file
         std::string tablesDir; // the name tables from this folder (empty: as the window finds them)
         // Only the lines that contain this text are printed, as the window's filtered
         // view shows them (empty: every line). --count counts the printed ones.
@@ -119,6 +120,8 @@ public:
     base::Clock& clock() { return m_clock; }
     link::ConfiguratorLink& link() { return m_stack->link(); }
     link::Discovery& discovery() { return m_stack->discovery(); }
+    // The device list, DevID text and mode the scan reads: set before start().
+    link::MemoryDiscoveryView& view() { return m_view; }
     link::ReceiveTimer& timer();
     link::ReceiveLoop& loop() { return m_stack->loop(); }
     StderrPrompter& prompter() { return m_prompter; }
@@ -142,6 +145,7 @@ private:
     // printed time lines agree to the millisecond.
     capture::EventClock m_logClock{m_clock};
     std::string m_capturePath;
+    std::string m_pcapngPath;
     bool m_tablesAsked = false; // a folder was given
     StderrPrompter m_prompter;
     bool m_tablesOk = true;
@@ -151,6 +155,8 @@ private:
     std::unique_ptr<CountingSink> m_sink;
     std::unique_ptr<WriterLog> m_receiveLog;
     std::unique_ptr<capture::CaptureRecorder> m_recorder;
+    // In front of m_recorder: the same events into pcapng.
+    std::unique_ptr<capture::CaptureRecorder> m_pcapngRecorder;
     std::unique_ptr<SessionTimer> m_timer;
     link::MemoryDiscoveryView m_view;
     // Over the log, the timer and the view above, so it goes before them.

@@ -22,5 +22,6 @@ void registerComposeCommands(CLI::App& app, CliContext& ctx); // compose, send
 void registerFirmwareCommands(CLI::App& app, CliContext& ctx); // flash, hexfile
 void registerStatsCommand(CLI::App& app, CliContext& ctx);    // stats
 void registerRunCommand(CLI::App& app, CliContext& ctx);      // run
+void registerPcapngCommand(CLI::App& app, CliContext& ctx);   // pcapng
 
 } // namespace lumo::cli

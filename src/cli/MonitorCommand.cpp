@@ -42,6 +42,8 @@ void registerMonitorCommand(CLI::App& app, CliContext& ctx)
     monitor->add_flag("--reconnect", options->log.reconnect, kReconnectHelp);
     monitor->add_option("--capture", options->log.capturePath,
                         "record everything received into a capture file (.lumocap), replaced if it exists");
+    monitor->add_option("--pcapng", options->log.pcapngPath,
+                        "record everything received into a pcapng file for Wireshark, replaced if it exists");
     addTablesOption(*monitor, options->log.tablesDir);
     monitor->add_option("--filter", options->log.filter,
                         "print only the lines that contain TEXT, as the window's \"Filtr\" shows them "

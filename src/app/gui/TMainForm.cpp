@@ -386,6 +386,7 @@ void TMainForm::createMenu()
     OtevritZaznamItem->setIcon(glyphIcon(Glyph::Open));
     OtevritZaznamItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     NahravatItem = item(soubor, "NahravatItem", "&Nahrávat do souboru…");
+    UlozitPcapngItem = item(soubor, "UlozitPcapngItem", "Uložit záznam jako &pcapng…");
 
     QMenu* zobrazit = bar->addMenu("&Zobrazit");
     zobrazit->setObjectName("ZobrazitMenu");
@@ -468,6 +469,7 @@ void TMainForm::FormCreate()
     capture::CapturePanelWidgets capw;
     capw.nahravatItem = NahravatItem;
     capw.otevritZaznamItem = OtevritZaznamItem;
+    capw.ulozitPcapngItem = UlozitPcapngItem;
     m_capturePanel = new capture::CapturePanel(capw, m_prompter, m_clock, *m_logPanel, m_nameTables, this);
 
     tools::ToolsPanelWidgets tw;

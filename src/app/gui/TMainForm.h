@@ -154,6 +154,7 @@ public:
     QAction* MenuItem3 = nullptr;  // Soubor > Uložit
     QAction* OtevritZaznamItem = nullptr; // Soubor > Otevřít záznam…
     QAction* NahravatItem = nullptr;      // Soubor > Nahrávat do souboru… (ticked while recording)
+    QAction* UlozitPcapngItem = nullptr;  // Soubor > Uložit záznam jako pcapng…
     QAction* MenuItem4 = nullptr;  // Hardware > Prohledat USB
     QAction* MenuItem5 = nullptr;  // Hardware > Přijímat
     QAction* MenuItem6 = nullptr;  // Hardware > Zastavit

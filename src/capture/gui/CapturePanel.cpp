@@ -4,7 +4,9 @@
 #include "base/FileError.h"
 #include "base/Prompter.h"
 #include "bus/CaptureFile.h"
+#include "base/Version.h"
 #include "capture/CaptureLoader.h"
+#include "capture/PcapngFile.h"
 #include "log/LogWriter.h"
 #include "log/gui/LogPanel.h"
 
@@ -59,6 +61,8 @@ CapturePanel::CapturePanel(const CapturePanelWidgets& widgets, base::Prompter& p
     }
     if (m_w.otevritZaznamItem)
         connect(m_w.otevritZaznamItem, &QAction::triggered, this, [this] { openCaptureClick(); });
+    if (m_w.ulozitPcapngItem)
+        connect(m_w.ulozitPcapngItem, &QAction::triggered, this, [this] { savePcapngClick(); });
     showTicked();
 }
 
@@ -93,6 +97,7 @@ void CapturePanel::startRecording()
         m_prompter.message(base::PromptKind::Error, e.what(), base::PromptButtons::Ok);
         return;
     }
+    m_lastCapturePath = *path;
     m_watch->start();
 }
 
@@ -121,6 +126,7 @@ void CapturePanel::openCaptureClick()
     const auto path = m_prompter.openFile(captureDialog("Otevřít záznam"));
     if (!path)
         return;
+    m_lastCapturePath = *path;
 
     // A log of its own on a clock held at the recorded times, writing into the window's
     // views with the window's settings of this moment.
@@ -157,6 +163,56 @@ void CapturePanel::openCaptureClick()
     } else if (!said.empty()) {
         m_prompter.message(base::PromptKind::Information, said, base::PromptButtons::Ok);
     }
+}
+
+void CapturePanel::savePcapngClick()
+{
+    base::FileDialogSpec source = captureDialog("Uložit záznam jako pcapng");
+    source.initialName = m_lastCapturePath;
+    const auto in = m_prompter.openFile(source);
+    if (!in)
+        return;
+    base::FileDialogSpec target;
+    target.title = "Uložit záznam jako pcapng";
+    target.filter = kPcapngFilter;
+    target.defaultExtension = std::string(kPcapngExtension);
+    target.askOverwrite = true;
+    std::string stem = *in;
+    if (stem.ends_with(bus::kCaptureExtension))
+        stem.resize(stem.size() - bus::kCaptureExtension.size());
+    target.initialName = stem + std::string(kPcapngExtension);
+    const auto out = m_prompter.saveFile(target);
+    if (!out)
+        return;
+    if (m_recorder.recording() && m_recorder.path() == *in)
+        m_recorder.flush(); // what the log has shown so far goes in too
+
+    PcapngExport result;
+    try {
+        WaitCursor wait;
+        result = exportPcapng(*in, *out, "Lumo Tester " + base::FileVersionText(), "Lumo konfigurátor");
+    } catch (const base::FileError& e) {
+        m_prompter.message(base::PromptKind::Error, e.what(), base::PromptButtons::Ok);
+        return;
+    }
+    CaptureLoad load;
+    load.isCapture = result.isCapture;
+    load.problems = result.problems;
+    load.problemCount = result.problemCount;
+    load.cutShort = result.cutShort;
+    const std::string said = describeLoad(load);
+    if (!result.isCapture) {
+        std::remove(out->c_str());
+        m_prompter.message(base::PromptKind::Error, "Soubor " + *in + " není záznam provozu.\n" + said,
+                           base::PromptButtons::Ok);
+        return;
+    }
+    std::string text = "Do souboru " + *out + " uloženo zpráv: " + std::to_string(result.messages) +
+                       ", událostí spojení: " + std::to_string(result.events) + ".";
+    if (!said.empty())
+        text += "\n" + said;
+    m_prompter.message(result.problemCount > 0 ? base::PromptKind::Warning : base::PromptKind::Information, text,
+                       base::PromptButtons::Ok);
 }
 
 } // namespace lumo::capture

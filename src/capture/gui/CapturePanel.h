@@ -25,6 +25,7 @@ namespace lumo::capture {
 struct CapturePanelWidgets {
     QAction* nahravatItem = nullptr;      // "Soubor" > "Nahrávat do souboru…", checkable
     QAction* otevritZaznamItem = nullptr; // "Soubor" > "Otevřít záznam…"
+    QAction* ulozitPcapngItem = nullptr;  // "Soubor" > "Uložit záznam jako pcapng…"
 };
 
 // Capture files in the main window: recording the received traffic into a file while the
@@ -39,6 +40,7 @@ public:
     static constexpr std::uint64_t kOpenCapacityEvents = 1'000'000;
     // File dialogs' filter.
     static constexpr const char* kFilter = "Záznamy provozu|*.lumocap|Všechny soubory|*";
+    static constexpr const char* kPcapngFilter = "Záznamy pcapng (Wireshark)|*.pcapng|Všechny soubory|*";
 
     // logPanel: the traffic log, which must outlive the panel. tables: the window's name
     // tables (read when a capture is opened).
@@ -56,6 +58,10 @@ public:
     void recordClick();
     // "Otevřít záznam…": a capture chosen in the open dialog into the log.
     void openCaptureClick();
+    // "Uložit záznam jako pcapng…": a capture chosen in the open dialog (the one being
+    // recorded, or recorded or opened last, offered first) written as pcapng to a file
+    // chosen in the save dialog; says how many messages went in, or what went wrong.
+    void savePcapngClick();
 
     void setOpenCapacity(std::uint64_t events) { m_openCapacity = events; }
 
@@ -76,6 +82,7 @@ private:
     CaptureRecorder m_recorder;
     QTimer* m_watch = nullptr;
     std::uint64_t m_openCapacity = kOpenCapacityEvents;
+    std::string m_lastCapturePath; // recorded or opened last
 };
 
 } // namespace lumo::capture

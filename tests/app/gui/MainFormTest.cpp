@@ -150,6 +150,7 @@ TEST_F(MainFormTest, MenuCaptions)
         {"MenuItem3", "Uložit"},
         {"OtevritZaznamItem", "Otevřít záznam…"},
         {"NahravatItem", "Nahrávat do souboru…"},
+        {"UlozitPcapngItem", "Uložit záznam jako pcapng…"},
         {"HledatItem", "Hledat…"},
         {"HledatDalsiItem", "Hledat další"},
         {"HledatPredchoziItem", "Hledat předchozí"},

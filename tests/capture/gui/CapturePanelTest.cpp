@@ -8,6 +8,7 @@
 #include "link/gui/LinkController.h"
 #include "log/gui/LogView.h"
 #include "support/FileSizeLimit.h"
+#include "support/PcapngRead.h"
 #include "support/ScriptedPrompter.h"
 
 #include <QAction>
@@ -248,6 +249,54 @@ TEST_F(CapturePanelTest, AnOpenedCaptureMarksDamagedMessagesAsTheLiveLogDid)
     prompter.files.push_back((dir / "damaged.lumocap").string());
     action("OtevritZaznamItem")->trigger();
     EXPECT_EQ(viewLines(form.Vypis), live);
+}
+
+// "Uložit záznam jako pcapng…" writes the capture being recorded, up to this moment,
+// with every message as received (a damaged one too) and the collision's status line;
+// the box says how much went in.
+TEST_F(CapturePanelTest, SavesTheCaptureAsPcapng)
+{
+    auto& device = driver->addDevice(lumo::sim::SimModel::ConfiguratorV2);
+    const std::string capture = (dir / "site.lumocap").string();
+    prompter.files.push_back(capture);
+    action("NahravatItem")->trigger();
+    form.PrijimatButton->click();
+    receiveTraffic(device);
+    auto bad = lumo::sim::BuildBusMessage(3, 0x21, 0x30, 0, {1, 1});
+    bad.back() ^= 0xFF;
+    device.pushBusMessage(bad);
+    tick();
+
+    prompter.clear();
+    prompter.files.push_back(capture);
+    prompter.files.push_back((dir / "site.pcapng").string());
+    action("UlozitPcapngItem")->trigger();
+    ASSERT_EQ(prompter.records.size(), 3u);
+    EXPECT_EQ(prompter.records[0].what, "open");
+    EXPECT_EQ(prompter.records[1].what, "save");
+    EXPECT_NE(prompter.records[1].text.find("*.pcapng"), std::string::npos);
+    EXPECT_EQ(prompter.records[2].kind, PromptKind::Information);
+    EXPECT_NE(prompter.records[2].text.find("uloženo zpráv: 7, událostí spojení: 1"), std::string::npos)
+        << prompter.records[2].text;
+
+    std::string error;
+    const auto content = lumo::test::readPcapng(fileText(dir / "site.pcapng"), error);
+    ASSERT_TRUE(content) << error;
+    ASSERT_EQ(content->packets.size(), 8u);
+    EXPECT_EQ(content->packets[0].data, lumo::sim::BuildBusMessage(3, 0x21, 0x30, 0, {1, 0}));
+    EXPECT_EQ(content->packets.back().data, bad);
+    EXPECT_TRUE(action("NahravatItem")->isChecked()) << "the recording goes on";
+
+    // Not a capture: said, and no file left behind.
+    const fs::path other = dir / "other.txt";
+    std::ofstream(other) << "hello\n";
+    prompter.clear();
+    prompter.files.push_back(other.string());
+    prompter.files.push_back((dir / "other.pcapng").string());
+    action("UlozitPcapngItem")->trigger();
+    ASSERT_EQ(prompter.records.size(), 3u);
+    EXPECT_EQ(prompter.records[2].kind, PromptKind::Error);
+    EXPECT_FALSE(fs::exists(dir / "other.pcapng"));
 }
 
 // The disk fills up (here: the file size limit): the recording stops and says why, the
