@@ -13,6 +13,8 @@ lumo_packages=(
   binutils srecord python3-intelhex
   # manual pages, the Debian package's dependencies, checks of its desktop files
   help2man dpkg-dev file desktop-file-utils appstream
+  # the Wireshark dissector and extcap checked with a real reader of pcapng
+  tshark
 )
 # For fuzzing (scripts/fuzz.sh): clang and its libFuzzer run-time.
 lumo_fuzz_packages=(clang libclang-rt-14-dev)
