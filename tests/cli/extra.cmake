@@ -1,5 +1,7 @@
 # The CLI tests run lumo-cli itself.
 add_dependencies(test_cli lumo-cli)
+# The Wireshark checks run tshark with lumo-extcap as its live interface.
+add_dependencies(test_cli lumo-extcap)
 # The capture tests replay through lumo-sim.
 if(TARGET lumo-sim)
   add_dependencies(test_cli lumo-sim)

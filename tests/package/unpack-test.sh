@@ -44,6 +44,7 @@ files=(
     usr/share/man/man1/lumo-tester.1.gz usr/share/man/man1/lumo-cli.1.gz usr/share/man/man1/lumo-sim.1.gz
     usr/share/doc/lumo-tester/examples/DevTypes.txt usr/share/doc/lumo-tester/examples/Extended.txt
     "usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)/wireshark/plugins/lumo.lua"
+    "usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)/wireshark/extcap/lumo-extcap"
 )
 for f in "${files[@]}"; do
     [ -f "$root/$f" ] || fail "missing /$f"

@@ -86,6 +86,10 @@ protected:
         dir = fs::temp_directory_path() / ("lumo_wireshark_" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir / "home");
+        fs::create_directories(dir / "extcap");
+        // tshark may run as nobody (runTshark): it reads and writes here.
+        for (const auto& p : {dir, dir / "home", dir / "extcap"})
+            fs::permissions(p, fs::perms::all);
     }
     void TearDown() override
     {
@@ -96,8 +100,16 @@ protected:
     // dissector among the personal plugins, preferences) takes part.
     lumo::test::ProgramResult runTshark(std::vector<std::string> args, int timeoutSeconds = 60)
     {
-        std::vector<std::string> argv{"/usr/bin/env", "HOME=" + (dir / "home").string(),
-                                      "XDG_CONFIG_HOME=" + (dir / "home" / ".config").string(), tshark};
+        std::vector<std::string> argv;
+        if (::geteuid() == 0) {
+            // Wireshark ignores WIRESHARK_EXTCAP_DIR when it runs with special privileges:
+            // the checks run it as nobody.
+            argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        }
+        for (const std::string& a : {std::string("/usr/bin/env"), "HOME=" + (dir / "home").string(),
+                                     "XDG_CONFIG_HOME=" + (dir / "home" / ".config").string(),
+                                     "WIRESHARK_EXTCAP_DIR=" + (dir / "extcap").string(), tshark})
+            argv.push_back(a);
         argv.insert(argv.end(), args.begin(), args.end());
         return runProgram(argv, {}, {}, timeoutSeconds);
     }
@@ -195,6 +207,64 @@ TEST(WiresharkDissector, NamesKindsAndSubCommandsAsTheBusModel)
     for (const auto& s : lumo::bus::SubCommandTable())
         subs[s.code] = std::string(s.name);
     EXPECT_EQ(table("subcommands"), subs);
+}
+
+const std::string kExtcapPath = std::string(LUMO_BINARY_DIR) + "/lumo-extcap" LUMO_EXE_SUFFIX;
+
+// lumo-extcap answers Wireshark's questions: one interface for the simulated
+// configurator, link type 147, the configurator's address and mode as options.
+TEST(Extcap, AnswersWiresharksQuestions)
+{
+    const auto interfaces = runProgram({kExtcapPath, "--extcap-interfaces", "--extcap-version=4.0"});
+    EXPECT_EQ(interfaces.exitCode, 0) << interfaces.err;
+    EXPECT_EQ(interfaces.out.rfind("extcap {version=", 0), 0u) << interfaces.out;
+    EXPECT_NE(interfaces.out.find("interface {value=lumo-sim}{display=Lumo: simulovaný konfigurátor}\n"),
+              std::string::npos)
+        << interfaces.out;
+    const auto dlts = runProgram({kExtcapPath, "--extcap-interface", "lumo-sim", "--extcap-dlts"});
+    EXPECT_EQ(dlts.out, "dlt {number=147}{name=USER0}{display=Lumo sběrnice}\n");
+    const auto config = runProgram({kExtcapPath, "--extcap-interface=lumo-sim", "--extcap-config"});
+    EXPECT_NE(config.out.find("{call=--address}"), std::string::npos) << config.out;
+    EXPECT_NE(config.out.find("{call=--mode}"), std::string::npos) << config.out;
+
+    const auto noFifo = runProgram({kExtcapPath, "--capture", "--extcap-interface", "lumo-sim"});
+    EXPECT_EQ(noFifo.exitCode, 2);
+    const auto badAddress = runProgram(
+        {kExtcapPath, "--capture", "--extcap-interface", "lumo-sim", "--fifo", "/nonexistent", "--address", "FF"});
+    EXPECT_EQ(badAddress.exitCode, 2);
+    EXPECT_NE(badAddress.err.find("--address"), std::string::npos) << badAddress.err;
+    const auto unknown = runProgram({kExtcapPath, "--capture", "--extcap-interface", "eth0", "--fifo", "/nonexistent"});
+    EXPECT_EQ(unknown.exitCode, 2);
+}
+
+// With lumo-extcap in the extcap folder, `tshark -D` lists the simulated configurator,
+// and five seconds of `tshark -i lumo-sim` are the bus of the simulated installation,
+// every message whole and dissected as Lumo.
+TEST_F(Wireshark, ExtcapCapturesTheSimulatedBusLive)
+{
+    fs::copy_file(kExtcapPath, dir / "extcap" / "lumo-extcap");
+    fs::copy_file(kDissector, dir / "lumo.lua");
+    const auto listed = runTshark({"-D"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_NE(listed.out.find("lumo-sim (Lumo: simulovaný konfigurátor)"), std::string::npos) << listed.out;
+
+    const auto live = runTshark({"-n", "-X", "lua_script:" + (dir / "lumo.lua").string(), "-i", "lumo-sim", "-a",
+                                 "duration:5", "-T", "fields", "-e", "frame.interface_name", "-e", "lumo.kind", "-e",
+                                 "lumo.crc.status"});
+    ASSERT_EQ(live.exitCode, 0) << live.err;
+    std::map<std::string, int> kinds;
+    for (const auto& row : linesOf(live.out)) {
+        const auto f = split(row, '\t');
+        ASSERT_EQ(f.size(), 3u) << row;
+        if (f[1].empty())
+            continue; // a status line of the link
+        EXPECT_EQ(f[0], "lumo");
+        EXPECT_EQ(f[2], "good") << row;
+        ++kinds[f[1]];
+    }
+    EXPECT_GE(kinds.size(), 5u) << live.out;
+    EXPECT_GT(kinds["Double"], 0);
+    EXPECT_GT(kinds["ConfigAnswer"], 0);
 }
 
 } // namespace
