@@ -26,6 +26,7 @@
 #include "log/gui/LogView.h"
 #include "tools/gui/ToolsPanel.h"
 #include "overview/gui/OverviewPanel.h"
+#include "sequence/gui/SequencePanel.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -431,6 +432,8 @@ void TMainForm::createMenu()
     nastroje->addSeparator();
     PrehledItem = item(nastroje, "PrehledItem", "Přehled &sběrnice");
     GrafItem = item(nastroje, "GrafItem", "&Graf hodnot");
+    nastroje->addSeparator();
+    SekvenceItem = item(nastroje, "SekvenceItem", "&Testovací sekvence…");
 }
 
 void TMainForm::keyPressEvent(QKeyEvent* event)
@@ -522,8 +525,21 @@ void TMainForm::FormCreate()
     lw.radioGroup1 = RadioGroup1Buttons;
     lw.idEdit = IDEdit;
     lw.timer1 = m_receiveTimer;
+    // A test sequence running sees the traffic before the rest of the window does.
+    sequence::SequenceWidgets qw;
+    qw.sekvenceItem = SekvenceItem;
+    qw.owner = this;
+    qw.linkParts = [this] {
+        return compose::SendLink{&m_link->link(), &m_link->discovery(), &m_link->receiveLoop().timer()};
+    };
+    qw.startReceiving = [this] { m_link->PrijimatButtonClick(); };
+    qw.receiving = [this] { return m_link->connectionState().receiving; };
+    qw.repeatCount = [this] { return m_composerPanel->sender().RepeatCount(); };
+    qw.sentEcho = [this](const bus::Bytes& b, int repeat) { m_logPanel->logSent(b, repeat); };
+    m_sequencePanel =
+        new sequence::SequencePanel(qw, m_prompter, m_clock, m_nameTables, m_statusPanel->receiveLog(), this);
     m_link = new link::LinkController(lw, [this] { return driverFromArguments(); }, m_prompter, m_clock,
-                                      m_statusPanel->receiveLog(), m_windows.settingsForm, this);
+                                      m_sequencePanel->receiveLog(), m_windows.settingsForm, this);
     firmware::FirmwareWidgets fw;
     fw.menuItem7 = MenuItem7;
     m_firmwarePanel = new firmware::FirmwarePanel(

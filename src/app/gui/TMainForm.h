@@ -58,6 +58,9 @@ class CapturePanel;
 namespace lumo::overview {
 class OverviewPanel;
 } // namespace lumo::overview
+namespace lumo::sequence {
+class SequencePanel;
+} // namespace lumo::sequence
 
 namespace lumo::base {
 class Prompter;
@@ -106,6 +109,7 @@ public:
     // "Hardware" > "Nahrát firmware".
     firmware::FirmwarePanel& firmwarePanel() { return *m_firmwarePanel; }
     overview::OverviewPanel& overviewPanel() { return *m_overviewPanel; }
+    sequence::SequencePanel& sequencePanel() { return *m_sequencePanel; }
     StatusPanel& statusPanel() { return *m_statusPanel; }
     // Index of the checked item of RadioGroup1: 0 "Debug", 1 "Config".
     int radioGroup1ItemIndex() const;
@@ -167,6 +171,7 @@ public:
     QAction* SifrovaniItem = nullptr;
     QAction* PrehledItem = nullptr; // Nástroje > Přehled sběrnice
     QAction* GrafItem = nullptr;    // Nástroje > Graf hodnot
+    QAction* SekvenceItem = nullptr; // Nástroje > Testovací sekvence…
     QAction* HledatItem = nullptr;        // Zobrazit > Hledat…
     QAction* HledatDalsiItem = nullptr;   // Zobrazit > Hledat další
     QAction* HledatPredchoziItem = nullptr; // Zobrazit > Hledat předchozí
@@ -199,6 +204,7 @@ private:
     compose::ComposerPanel* m_composerPanel = nullptr;
     capture::CapturePanel* m_capturePanel = nullptr;
     overview::OverviewPanel* m_overviewPanel = nullptr;
+    sequence::SequencePanel* m_sequencePanel = nullptr;
     StatusPanel* m_statusPanel = nullptr;
     link::QtReceiveTimer* m_receiveTimer = nullptr; // over Timer1, for every panel
     link::LinkController* m_link = nullptr;

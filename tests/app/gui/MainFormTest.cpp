@@ -169,6 +169,7 @@ TEST_F(MainFormTest, MenuCaptions)
         {"SifrovaniItem", "Šifrování"},
         {"PrehledItem", "Přehled sběrnice"},
         {"GrafItem", "Graf hodnot"},
+        {"SekvenceItem", "Testovací sekvence…"},
     };
     QStringList inMenus;
     for (QAction* m : form.menuBar()->actions())
