@@ -93,11 +93,11 @@ private:
     {
         const std::uint8_t n = static_cast<std::uint8_t>(m_count++);
         switch (m_count % 5) {
-        case 0: return sim::BuildBusMessage(11, 0, 0x50, n, {1, 0x00, 0x00, 0xAC, 0x41});  // Double
-        case 1: return sim::BuildBusMessage(3, 0x30, 0x50, n, {1, static_cast<std::uint8_t>(n & 1)}); // Byte
-        case 2: return sim::BuildBusMessage(13, 0, 0x50, n, {2, n, 0x12, 0x34, 0x56});     // Long
-        case 3: return sim::BuildBusMessage(4, 0x21, 0x50, n, {3, 1, 2, 3, 4, 5, 6, 7, 8}); // Array
-        default: return sim::BuildBusMessage(2, 0x21, 0x50, n, {3, 1});                   // Accept
+        case 0: return sim::buildBusMessage(11, 0, 0x50, n, {1, 0x00, 0x00, 0xAC, 0x41});  // Double
+        case 1: return sim::buildBusMessage(3, 0x30, 0x50, n, {1, static_cast<std::uint8_t>(n & 1)}); // Byte
+        case 2: return sim::buildBusMessage(13, 0, 0x50, n, {2, n, 0x12, 0x34, 0x56});     // Long
+        case 3: return sim::buildBusMessage(4, 0x21, 0x50, n, {3, 1, 2, 3, 4, 5, 6, 7, 8}); // Array
+        default: return sim::buildBusMessage(2, 0x21, 0x50, n, {3, 1});                   // Accept
         }
     }
     std::int64_t m_nextUs;

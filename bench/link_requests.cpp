@@ -107,7 +107,7 @@ void BM_DrainBusBurst(benchmark::State& state)
     QuietPrompter prompter;
     link::ConfiguratorLink l(driver, prompter, clock);
     openFirst(l);
-    const auto message = sim::BuildBusMessage(11, 0, 0x21, 0, {1, 0, 0, 0xAC, 0x41});
+    const auto message = sim::buildBusMessage(11, 0, 0x21, 0, {1, 0, 0, 0xAC, 0x41});
     const int burst = static_cast<int>(state.range(0));
     link::PacketBuffer buffer{};
     const std::uint8_t poll[] = {link::pktPoll, 2};

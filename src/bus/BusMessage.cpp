@@ -70,7 +70,7 @@ std::vector<Row> placed(std::vector<Row> rows, std::size_t from)
 }
 } // namespace
 
-const std::vector<KindInfo>& KindTable()
+const std::vector<KindInfo>& kindTable()
 {
     static const std::vector<KindInfo> table = placed<KindInfo>(
         {
@@ -98,7 +98,7 @@ const std::vector<KindInfo>& KindTable()
     return table;
 }
 
-const std::vector<SubCommandInfo>& SubCommandTable()
+const std::vector<SubCommandInfo>& subCommandTable()
 {
     static const std::string magic1 = base::hex2(kConfigMagic1);
     static const std::string magic2 = base::hex2(kConfigMagic2);
@@ -161,33 +161,33 @@ const std::vector<SubCommandInfo>& SubCommandTable()
     return table;
 }
 
-const KindInfo* FindKind(std::uint8_t code)
+const KindInfo* findKind(std::uint8_t code)
 {
     if (code < 1 || code > 16)
         return nullptr;
-    return &KindTable()[code - 1];
+    return &kindTable()[code - 1];
 }
 
-const SubCommandInfo* FindSubCommand(std::uint8_t code)
+const SubCommandInfo* findSubCommand(std::uint8_t code)
 {
-    const auto& t = SubCommandTable();
+    const auto& t = subCommandTable();
     if (code < 50)
         return &t[code];
     return code == 255 ? &t.back() : nullptr;
 }
 
 
-const KindInfo* FindKind(std::string_view name)
+const KindInfo* findKind(std::string_view name)
 {
-    for (const auto& k : KindTable())
+    for (const auto& k : kindTable())
         if (k.name == name)
             return &k;
     return nullptr;
 }
 
-const SubCommandInfo* FindSubCommand(std::string_view name)
+const SubCommandInfo* findSubCommand(std::string_view name)
 {
-    for (const auto& s : SubCommandTable())
+    for (const auto& s : subCommandTable())
         if (s.name == name)
             return &s;
     return nullptr;
@@ -203,31 +203,31 @@ const FieldSpec* fieldAt(const std::vector<FieldSpec>& fields, std::size_t posit
 
 std::string KindName(std::uint8_t code)
 {
-    const KindInfo* k = FindKind(code);
+    const KindInfo* k = findKind(code);
     return k ? std::string(k->name) : std::string("???");
 }
 
 std::string KindNameOrHex(std::uint8_t code)
 {
-    const KindInfo* k = FindKind(code);
+    const KindInfo* k = findKind(code);
     return k ? std::string(k->name) : "?(" + base::hex2(code) + ")";
 }
 
 std::optional<std::uint8_t> KindCode(std::string_view name)
 {
-    const KindInfo* k = FindKind(name);
+    const KindInfo* k = findKind(name);
     return k ? std::optional<std::uint8_t>(k->code) : std::nullopt;
 }
 
 std::optional<std::uint8_t> SubCommandCode(std::string_view name)
 {
-    const SubCommandInfo* s = FindSubCommand(name);
+    const SubCommandInfo* s = findSubCommand(name);
     return s ? std::optional<std::uint8_t>(s->code) : std::nullopt;
 }
 
 std::string SubCommandName(std::uint8_t code)
 {
-    const SubCommandInfo* s = FindSubCommand(code);
+    const SubCommandInfo* s = findSubCommand(code);
     return s ? std::string(s->name) : base::hex2(code);
 }
 
@@ -244,7 +244,7 @@ const std::vector<std::string>& SubCommandNames()
 {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> v;
-        for (const auto& s : SubCommandTable())
+        for (const auto& s : subCommandTable())
             v.emplace_back(s.name);
         return v;
     }();

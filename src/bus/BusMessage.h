@@ -197,13 +197,13 @@ struct SubCommandInfo {
     bool hasLayout = true;
 };
 
-const std::vector<KindInfo>& KindTable();                // 16 rows, codes 1..16
-const std::vector<SubCommandInfo>& SubCommandTable();    // 51 rows in code order, 255 last
-const KindInfo* FindKind(std::uint8_t code);
-const SubCommandInfo* FindSubCommand(std::uint8_t code);
+const std::vector<KindInfo>& kindTable();                // 16 rows, codes 1..16
+const std::vector<SubCommandInfo>& subCommandTable();    // 51 rows in code order, 255 last
+const KindInfo* findKind(std::uint8_t code);
+const SubCommandInfo* findSubCommand(std::uint8_t code);
 // The row a name gives (exact, case-sensitive); nullptr when no row has it.
-const KindInfo* FindKind(std::string_view name);
-const SubCommandInfo* FindSubCommand(std::string_view name);
+const KindInfo* findKind(std::string_view name);
+const SubCommandInfo* findSubCommand(std::string_view name);
 // The field that starts at byte `position`; nullptr when none of the fields does.
 const FieldSpec* fieldAt(const std::vector<FieldSpec>& fields, std::size_t position);
 

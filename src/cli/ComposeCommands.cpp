@@ -246,7 +246,7 @@ void registerComposeCommands(CLI::App& app, CliContext& ctx)
         "compose", "build a message in the parameter grid as the window does and print its text, good/bad, "
                    "the titles and the values (tab-separated)");
     std::vector<std::string> kinds;
-    for (const auto& k : bus::KindTable())
+    for (const auto& k : bus::kindTable())
         kinds.emplace_back(k.name);
     compose->add_option("kind", composeOptions->kind, "the message kind, as PrikazLB lists it")
         ->required()

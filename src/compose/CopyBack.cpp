@@ -59,8 +59,8 @@ void shapeSubCommand(ParamGrid& grid, const MessageBytes& b, const base::LocalTi
     const auto code = static_cast<std::uint8_t>(*b[bus::posSubCommand]);
     grid.setValue(colParams, bus::SubCommandName(code));
     // Position in the sub-command table; a code outside it has no layout.
-    const auto& table = bus::SubCommandTable();
-    const bus::SubCommandInfo* sub = bus::FindSubCommand(code);
+    const auto& table = bus::subCommandTable();
+    const bus::SubCommandInfo* sub = bus::findSubCommand(code);
     applySubCommand(grid, sub ? static_cast<int>(sub - table.data()) : -1, today);
     if (!sub)
         return;
@@ -206,7 +206,7 @@ void fill(ParamGrid& grid, const MessageBytes& b, const base::NameTables& tables
             // Read high byte first, as the composer sends cfgID; a received answer from a
             // device that puts the low byte first keeps its bytes, shown as a number.
             const auto code = static_cast<std::uint32_t>(*v);
-            grid.setValue(c, grid.title(c) == bus::FindSubCommand(bus::cfgID)->params.front().title ? deviceTypeText(tables, code) : base::hexNumber(code, 4));
+            grid.setValue(c, grid.title(c) == bus::findSubCommand(bus::cfgID)->params.front().title ? deviceTypeText(tables, code) : base::hexNumber(code, 4));
             continue;
         }
         case ColumnForm::LowFirst16: {

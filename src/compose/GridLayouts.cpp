@@ -53,7 +53,7 @@ int layoutColumns(int from, const std::vector<bus::FieldSpec>& fields, int dataC
 }
 
 // The sub-command a grid's column 5 names, whatever the kind.
-const bus::SubCommandInfo* namedSubCommand(const ParamGrid& grid) { return bus::FindSubCommand(grid.value(colParams)); }
+const bus::SubCommandInfo* namedSubCommand(const ParamGrid& grid) { return bus::findSubCommand(grid.value(colParams)); }
 
 std::optional<std::uint8_t> gridKind(const ParamGrid& grid) { return bus::KindCode(grid.kind()); }
 
@@ -141,7 +141,7 @@ std::string lengthText(int length) { return base::hexNumber(static_cast<std::uin
 
 void LayoutKind(ParamGrid& grid, std::string_view kindName, int devId)
 {
-    const bus::KindInfo* kind = bus::FindKind(kindName);
+    const bus::KindInfo* kind = bus::findKind(kindName);
     const bool configAnswer = kind && kind->code == bus::kindConfigAnswer;
     if (configAnswer) {
         // Keeps wider layouts, so that the answer to a sub-command keeps its columns.
@@ -174,7 +174,7 @@ void LayoutKind(ParamGrid& grid, std::string_view kindName, int devId)
 
 int LayoutSubCommand(ParamGrid& grid, int index, const base::LocalTime& today)
 {
-    const auto& table = bus::SubCommandTable();
+    const auto& table = bus::subCommandTable();
     if (index < 0 || index >= static_cast<int>(table.size()) || !table[static_cast<std::size_t>(index)].hasLayout)
         return 0;
     const bus::SubCommandInfo& sub = table[static_cast<std::size_t>(index)];

@@ -17,7 +17,7 @@ namespace {
 constexpr int kMaxCountedWidth = static_cast<int>(bus::kMaxMessageLength) - 9;
 
 // The title of the column that takes device-type names (cfgID's field).
-std::string_view deviceTypeTitle() { return bus::FindSubCommand(bus::cfgID)->params.front().title; }
+std::string_view deviceTypeTitle() { return bus::findSubCommand(bus::cfgID)->params.front().title; }
 
 // The form of a wide or text field; nothing for a field of one byte.
 std::optional<ColumnCodec> fieldCodec(const bus::FieldSpec& f, int textBytes)
@@ -229,8 +229,8 @@ void encodeColumn(Writer& out, const ParamGrid& grid, const base::NameTables& ta
 
 ColumnCodec columnCodec(const ParamGrid& grid, const base::NameTables& tables, int column)
 {
-    const bus::KindInfo* kind = bus::FindKind(grid.kind());
-    const bus::SubCommandInfo* sub = bus::FindSubCommand(grid.value(colParams));
+    const bus::KindInfo* kind = bus::findKind(grid.kind());
+    const bus::SubCommandInfo* sub = bus::findSubCommand(grid.value(colParams));
     const int textBytes = static_cast<int>(grid.value(column).size());
     // Byte orders as the devices take them (the bus model's fields): cfgID "DevType",
     // cfgWriteLumoVar "Value" and cfgRandChangeID "RandID" high byte first, the Long,

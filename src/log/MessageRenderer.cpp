@@ -592,7 +592,7 @@ void renderMessageLine(const std::uint8_t* bytes, std::size_t count, const base:
 {
     const Msg m(bytes, count);
     const std::size_t start = o.size();
-    const bus::KindInfo* named = count > 0 ? bus::FindKind(bytes[bus::posKind]) : nullptr;
+    const bus::KindInfo* named = count > 0 ? bus::findKind(bytes[bus::posKind]) : nullptr;
     o += named ? named->name : std::string_view("???");
     o += " Komu=";
     m.header(o, 1);
@@ -604,7 +604,7 @@ void renderMessageLine(const std::uint8_t* bytes, std::size_t count, const base:
     m.header(o, 4);
 
     // A line ends in one space before "CRC=" however its body ends.
-    const bus::KindInfo* kind = count > 0 ? bus::FindKind(bytes[bus::posKind]) : nullptr;
+    const bus::KindInfo* kind = count > 0 ? bus::findKind(bytes[bus::posKind]) : nullptr;
     switch (kind ? kind->code : 0) {
     case bus::kindConfig: configBody(o, m); break;
     case bus::kindAccept:

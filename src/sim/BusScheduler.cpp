@@ -33,7 +33,7 @@ void BusScheduler::run(std::int64_t nowMs, const Listener& configurator)
             return;
         Event event = std::move(m_events.front());
         m_events.erase(m_events.begin());
-        if (IsValidBusMessage(event.message)) {
+        if (isValidBusMessage(event.message)) {
             for (auto& d : m_devices)
                 if (d->address() != event.message[bus::posOdkud])
                     d->receive(event.message, event.atMs, *this);

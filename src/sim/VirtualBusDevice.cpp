@@ -7,7 +7,7 @@
 
 namespace lumo::sim {
 
-Bytes BuildBusMessage(std::uint8_t kind, std::uint8_t komu, std::uint8_t odkud, std::uint8_t uid,
+Bytes buildBusMessage(std::uint8_t kind, std::uint8_t komu, std::uint8_t odkud, std::uint8_t uid,
                       const Bytes& params)
 {
     // The header and the check sum around the parameters.
@@ -23,7 +23,7 @@ Bytes BuildBusMessage(std::uint8_t kind, std::uint8_t komu, std::uint8_t odkud, 
     return m;
 }
 
-bool IsValidBusMessage(const Bytes& message)
+bool isValidBusMessage(const Bytes& message)
 {
     return bus::isIntactMessage(message.data(), message.size()) && message[bus::posDelka] == message.size();
 }

@@ -9,10 +9,10 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A complete bus message: kind, Komu, Odkud, Delka (computed), UID, the parameters and
 // the check sum.
-Bytes BuildBusMessage(std::uint8_t kind, std::uint8_t komu, std::uint8_t odkud, std::uint8_t uid,
+Bytes buildBusMessage(std::uint8_t kind, std::uint8_t komu, std::uint8_t odkud, std::uint8_t uid,
                       const Bytes& params);
 // True when the bytes are one whole message: 6..255 bytes, Delka = size, check sum right.
-bool IsValidBusMessage(const Bytes& message);
+bool isValidBusMessage(const Bytes& message);
 
 // Where a virtual device puts its messages: they appear on the bus at atMs (the clock's
 // tickMs), are seen by every other device and forwarded by the configurator.

@@ -154,9 +154,9 @@ void ThermostatDevice::tick(std::int64_t nowMs, BusPort& bus)
         static constexpr int kSteps = 12;
         const int phase = m_step % (2 * kSteps);
         m_temperature = 20.0f + 0.25f * static_cast<float>(phase < kSteps ? phase : 2 * kSteps - phase);
-        bus.transmit(BuildBusMessage(bus::kindDouble, m_target, m_address, 0, doubleValue(1, m_temperature)), at);
+        bus.transmit(buildBusMessage(bus::kindDouble, m_target, m_address, 0, doubleValue(1, m_temperature)), at);
         if (m_step % 5 == 2)
-            bus.transmit(BuildBusMessage(bus::kindExtended, m_target, m_address, 0,
+            bus.transmit(buildBusMessage(bus::kindExtended, m_target, m_address, 0,
                                          extendedFloat(eidTemperature, m_temperature)),
                          at + 15);
         ++m_step;
@@ -164,7 +164,7 @@ void ThermostatDevice::tick(std::int64_t nowMs, BusPort& bus)
             const bool heat = m_temperature <= 20.5f ? true : m_temperature >= 22.5f ? false : m_heating;
             if (heat != m_heating) {
                 m_heating = heat;
-                bus.transmit(BuildBusMessage(bus::kindByte, m_heater, m_address, 0, {1, m_heating ? std::uint8_t{1} : std::uint8_t{0}}),
+                bus.transmit(buildBusMessage(bus::kindByte, m_heater, m_address, 0, {1, m_heating ? std::uint8_t{1} : std::uint8_t{0}}),
                              at + 4);
             }
         }
@@ -179,7 +179,7 @@ void ThermostatDevice::receive(const Bytes& m, std::int64_t nowMs, BusPort& bus)
     // Answer: D0 = the kind of the value that follows.
     const Bytes answer = type == quStatus ? Bytes{bus::kindByte, m_heating ? std::uint8_t{1} : std::uint8_t{0}}
                                           : doubleValue(bus::kindDouble, m_temperature);
-    bus.transmit(BuildBusMessage(bus::kindAnswer, m[posOdkud], m_address, m[posUid], answer), nowMs + 3);
+    bus.transmit(buildBusMessage(bus::kindAnswer, m[posOdkud], m_address, m[posUid], answer), nowMs + 3);
 }
 
 // ---- Relay -------------------------------------------------------------------------------
@@ -203,18 +203,18 @@ void RelayDevice::tick(std::int64_t nowMs, BusPort& bus)
         ++m_reports;
         if (m_reports % 3 == 1)
             setState(m_state ^ 1); // someone flips the wall switch now and then
-        bus.transmit(BuildBusMessage(bus::kindByte, m_target, m_address, 0, {1, m_state}), at);
+        bus.transmit(buildBusMessage(bus::kindByte, m_target, m_address, 0, {1, m_state}), at);
         if (m_reports % 4 == 0) {
             Bytes count{1};
             appendLowFirst(count, m_switchings);
-            bus.transmit(BuildBusMessage(bus::kindLong, m_target, m_address, 0, count), at + 15);
+            bus.transmit(buildBusMessage(bus::kindLong, m_target, m_address, 0, count), at + 15);
         } else if (m_reports % 4 == 2) {
-            bus.transmit(BuildBusMessage(bus::kindExtended, m_target, m_address, 0, extended(eidRelayState, {m_state})),
+            bus.transmit(buildBusMessage(bus::kindExtended, m_target, m_address, 0, extended(eidRelayState, {m_state})),
                          at + 15);
         }
         if (m_reports % 6 == 5) {
             // Count of values (channel and four outputs), channel 1, the outputs.
-            bus.transmit(BuildBusMessage(bus::kindExtended, m_target, m_address, 0,
+            bus.transmit(buildBusMessage(bus::kindExtended, m_target, m_address, 0,
                                          extended(eidOutputSet, {5, 1, m_state, 0, 1, 0})),
                          at + 30);
         }
@@ -225,15 +225,15 @@ void RelayDevice::receive(const Bytes& m, std::int64_t nowMs, BusPort& bus)
 {
     std::uint8_t type = 0;
     if (isQuestionFor(m, m_address, type)) {
-        bus.transmit(BuildBusMessage(bus::kindAnswer, m[posOdkud], m_address, m[posUid], {bus::kindByte, m_state}), nowMs + 3);
+        bus.transmit(buildBusMessage(bus::kindAnswer, m[posOdkud], m_address, m[posUid], {bus::kindByte, m_state}), nowMs + 3);
         return;
     }
     if (m[posKind] != bus::kindByte || m[posKomu] != m_address || m.size() < 8)
         return;
     setState(m[posValue]);
     // Accept: type = the accepted kind, value = the new state.
-    bus.transmit(BuildBusMessage(bus::kindAccept, m[posOdkud], m_address, m[posUid], {bus::kindByte, m_state}), nowMs + 2);
-    bus.transmit(BuildBusMessage(bus::kindByte, m_target, m_address, 0, {1, m_state}), nowMs + 5);
+    bus.transmit(buildBusMessage(bus::kindAccept, m[posOdkud], m_address, m[posUid], {bus::kindByte, m_state}), nowMs + 2);
+    bus.transmit(buildBusMessage(bus::kindByte, m_target, m_address, 0, {1, m_state}), nowMs + 5);
 }
 
 // ---- Configurable device -------------------------------------------------------------
@@ -257,10 +257,10 @@ void ConfigDevice::receive(const Bytes& m, std::int64_t nowMs, BusPort& bus)
     const Bytes p(m.begin() + 6, m.end() - 1);
     auto arg = [&p](std::size_t i) -> std::uint8_t { return i < p.size() ? p[i] : 0; };
     auto reply = [&](Bytes params, std::int64_t delayMs = kAnswerDelayMs) {
-        bus.transmit(BuildBusMessage(bus::kindConfigAnswer, to, m_address, uid, params), nowMs + delayMs);
+        bus.transmit(buildBusMessage(bus::kindConfigAnswer, to, m_address, uid, params), nowMs + delayMs);
     };
     auto announce = [&](std::uint8_t waitMs) {
-        bus.transmit(BuildBusMessage(bus::kindWait, to, m_address, uid, {waitMs}), nowMs + kAnswerDelayMs);
+        bus.transmit(buildBusMessage(bus::kindWait, to, m_address, uid, {waitMs}), nowMs + kAnswerDelayMs);
     };
     const std::uint8_t sub = m[posSubCommand];
     switch (sub) {
@@ -323,14 +323,14 @@ void HumiditySensorDevice::tick(std::int64_t nowMs, BusPort& bus)
         ++m_reports;
         if (m_reports % 13 == 7) {
             // Condensation on the sensor: the error first, the (still usable) value after it.
-            bus.transmit(BuildBusMessage(bus::kindError, m_target, m_address, 0, {kSensorError}), at);
+            bus.transmit(buildBusMessage(bus::kindError, m_target, m_address, 0, {kSensorError}), at);
             at += 10;
         }
         const float step = static_cast<float>(m_schedule.random().between(-6, 6)) / 10.0f;
         m_humidity = tenths(std::clamp(m_humidity + step, 35.0f, 65.0f));
-        bus.transmit(BuildBusMessage(bus::kindDouble, m_target, m_address, 0, doubleValue(2, m_humidity)), at);
+        bus.transmit(buildBusMessage(bus::kindDouble, m_target, m_address, 0, doubleValue(2, m_humidity)), at);
         if (m_reports % 4 == 1)
-            bus.transmit(BuildBusMessage(bus::kindExtended, m_target, m_address, 0, extendedFloat(eidHumidity, m_humidity)),
+            bus.transmit(buildBusMessage(bus::kindExtended, m_target, m_address, 0, extendedFloat(eidHumidity, m_humidity)),
                          at + 20);
     }
 }
@@ -340,7 +340,7 @@ void HumiditySensorDevice::receive(const Bytes& m, std::int64_t nowMs, BusPort& 
     std::uint8_t type = 0;
     if (!isQuestionFor(m, m_address, type))
         return;
-    bus.transmit(BuildBusMessage(bus::kindAnswer, m[posOdkud], m_address, m[posUid], doubleValue(bus::kindDouble, m_humidity)),
+    bus.transmit(buildBusMessage(bus::kindAnswer, m[posOdkud], m_address, m[posUid], doubleValue(bus::kindDouble, m_humidity)),
                  nowMs + 3);
 }
 
@@ -356,7 +356,7 @@ void DimmerDevice::tick(std::int64_t nowMs, BusPort& bus)
     while (m_rampNextMs >= 0 && nowMs >= m_rampNextMs) {
         m_level = m_goal > m_level ? static_cast<std::uint8_t>(std::min(m_goal - m_level, 10) + m_level)
                                    : static_cast<std::uint8_t>(m_level - std::min(m_level - m_goal, 10));
-        bus.transmit(BuildBusMessage(bus::kindExtended, m_target, m_address, 0, extended(eidBrightness, {m_level})),
+        bus.transmit(buildBusMessage(bus::kindExtended, m_target, m_address, 0, extended(eidBrightness, {m_level})),
                      m_rampNextMs);
         m_rampNextMs = m_level == m_goal ? -1 : m_rampNextMs + kRampStepMs;
     }
@@ -364,7 +364,7 @@ void DimmerDevice::tick(std::int64_t nowMs, BusPort& bus)
     while (m_runTime.due(nowMs, at)) {
         if (m_level > 0)
             m_litSeconds += 10;
-        bus.transmit(BuildBusMessage(bus::kindExtended, m_target, m_address, 0, extendedLong(eidRunTime, m_litSeconds)), at);
+        bus.transmit(buildBusMessage(bus::kindExtended, m_target, m_address, 0, extendedLong(eidRunTime, m_litSeconds)), at);
     }
 }
 
@@ -374,14 +374,14 @@ void DimmerDevice::receive(const Bytes& m, std::int64_t nowMs, BusPort& bus)
         return;
     if (m[posKind] == bus::kindByte && m.size() >= 8) {
         m_goal = std::min<std::uint8_t>(m[posValue], 100);
-        bus.transmit(BuildBusMessage(bus::kindAccept, m[posOdkud], m_address, m[posUid], {bus::kindByte, m_goal}), nowMs + 2);
+        bus.transmit(buildBusMessage(bus::kindAccept, m[posOdkud], m_address, m[posUid], {bus::kindByte, m_goal}), nowMs + 2);
         if (m_goal != m_level && m_rampNextMs < 0)
             m_rampNextMs = nowMs + kRampStepMs;
     } else if (m[posKind] == bus::kindExtended && m.size() >= 9 && m[posExtendedEid] == (eidWriteParameter & 0xFF) &&
                m[posExtendedEid + 1] == (eidWriteParameter >> 8)) {
         // Accept of the parameter write: the accepted kind, the value written (the last
         // parameter byte).
-        bus.transmit(BuildBusMessage(bus::kindAccept, m[posOdkud], m_address, m[posUid], {bus::kindExtended, m[m.size() - 2]}),
+        bus.transmit(buildBusMessage(bus::kindAccept, m[posOdkud], m_address, m[posUid], {bus::kindExtended, m[m.size() - 2]}),
                      nowMs + 2);
     }
 }
@@ -401,31 +401,31 @@ void ButtonPanelDevice::press(std::int64_t at, BusPort& bus)
     const std::uint8_t uid = ++m_uid;
     switch (m_pressCount % 4) {
     case 0:
-        bus.transmit(BuildBusMessage(bus::kindQuestion, m_thermostat, m_address, uid, {quData}), at);
+        bus.transmit(buildBusMessage(bus::kindQuestion, m_thermostat, m_address, uid, {quData}), at);
         break;
     case 1: {
         m_lightOn = !m_lightOn;
         m_leds = static_cast<std::uint8_t>((m_leds & ~1u) | (m_lightOn ? 1u : 0u));
-        bus.transmit(BuildBusMessage(bus::kindByte, m_relay, m_address, uid, {1, m_lightOn ? std::uint8_t{1} : std::uint8_t{0}}),
+        bus.transmit(buildBusMessage(bus::kindByte, m_relay, m_address, uid, {1, m_lightOn ? std::uint8_t{1} : std::uint8_t{0}}),
                      at);
         Bytes leds{6};
         for (int i = 0; i < 6; ++i)
             leds.push_back((m_leds >> i) & 1u);
-        bus.transmit(BuildBusMessage(bus::kindArray, 0, m_address, 0, leds), at + 30);
+        bus.transmit(buildBusMessage(bus::kindArray, 0, m_address, 0, leds), at + 30);
         break;
     }
     case 2: {
         const std::uint8_t level = kDimLevels[(m_pressCount / 4) % 4];
         m_leds = static_cast<std::uint8_t>((m_leds & ~2u) | (level > 0 ? 2u : 0u));
-        bus.transmit(BuildBusMessage(bus::kindByte, m_dimmer, m_address, uid, {1, level}), at);
+        bus.transmit(buildBusMessage(bus::kindByte, m_dimmer, m_address, uid, {1, level}), at);
         break;
     }
     default:
-        bus.transmit(BuildBusMessage(bus::kindQuestion, m_relay, m_address, uid, {quStatus}), at);
+        bus.transmit(buildBusMessage(bus::kindQuestion, m_relay, m_address, uid, {quStatus}), at);
         break;
     }
     ++m_pressCount;
-    bus.transmit(BuildBusMessage(bus::kindExtended, 0, m_address, 0, extendedLong(eidPulseCount, m_pressCount)), at + 40);
+    bus.transmit(buildBusMessage(bus::kindExtended, 0, m_address, 0, extendedLong(eidPulseCount, m_pressCount)), at + 40);
 }
 
 void ButtonPanelDevice::tick(std::int64_t nowMs, BusPort& bus)
@@ -438,7 +438,7 @@ void ButtonPanelDevice::tick(std::int64_t nowMs, BusPort& bus)
         // Count of values (the text bytes and the zero byte), the text, the zero byte.
         Bytes p = extended(eidDeviceName, {static_cast<std::uint8_t>(sizeof kName)});
         p.insert(p.end(), kName, kName + sizeof kName);
-        bus.transmit(BuildBusMessage(bus::kindExtended, 0, m_address, 0, p), at);
+        bus.transmit(buildBusMessage(bus::kindExtended, 0, m_address, 0, p), at);
     }
 }
 
@@ -451,7 +451,7 @@ void ButtonPanelDevice::receive(const Bytes& m, std::int64_t nowMs, BusPort& bus
     char text[40];
     std::snprintf(text, sizeof text, "Obývák %.1f °C", static_cast<double>(readFloat(m, 6)));
     m_display = text;
-    bus.transmit(BuildBusMessage(bus::kindText, 0, m_address, 0, Bytes(m_display.begin(), m_display.end())), nowMs + 20);
+    bus.transmit(buildBusMessage(bus::kindText, 0, m_address, 0, Bytes(m_display.begin(), m_display.end())), nowMs + 20);
 }
 
 // ---- Central unit --------------------------------------------------------------------
@@ -480,7 +480,7 @@ void ControllerDevice::sendConfigStep(std::int64_t atMs, BusPort& bus)
         break;
     }
     }
-    bus.transmit(BuildBusMessage(bus::kindConfig, m_config, m_address, ++m_uid, params), atMs);
+    bus.transmit(buildBusMessage(bus::kindConfig, m_config, m_address, ++m_uid, params), atMs);
 }
 
 void ControllerDevice::tick(std::int64_t nowMs, BusPort& bus)
@@ -494,16 +494,16 @@ void ControllerDevice::tick(std::int64_t nowMs, BusPort& bus)
         sendConfigStep(at, bus);
     }
     while (m_questions.due(nowMs, at))
-        bus.transmit(BuildBusMessage(bus::kindQuestion, m_sensor, m_address, ++m_uid, {quData}), at);
+        bus.transmit(buildBusMessage(bus::kindQuestion, m_sensor, m_address, ++m_uid, {quData}), at);
     while (m_runTime.due(nowMs, at)) {
         // Running since three days before the simulation started, in seconds.
         Bytes p{1};
         appendLowFirst(p, static_cast<std::uint32_t>(3 * 86'400 + (at - m_startMs) / 1000));
-        bus.transmit(BuildBusMessage(bus::kindLong, 0, m_address, 0, p), at);
+        bus.transmit(buildBusMessage(bus::kindLong, 0, m_address, 0, p), at);
     }
     while (m_line.due(nowMs, at)) {
         // Line 1: voltage and current, as the supply's converter reads them.
-        bus.transmit(BuildBusMessage(bus::kindLine, 0, m_address, 0,
+        bus.transmit(buildBusMessage(bus::kindLine, 0, m_address, 0,
                                      {1, static_cast<std::uint8_t>(m_line.random().between(0xB0, 0xB8)),
                                       static_cast<std::uint8_t>(m_line.random().between(0x20, 0x30))}),
                      at);
@@ -513,12 +513,12 @@ void ControllerDevice::tick(std::int64_t nowMs, BusPort& bus)
         Bytes p = extended(eidValueArray, {5, 4});
         for (int i = 0; i < 4; ++i)
             p.push_back(static_cast<std::uint8_t>(m_segments.random().between(10, 90)));
-        bus.transmit(BuildBusMessage(bus::kindExtended, 0, m_address, 0, p), at);
+        bus.transmit(buildBusMessage(bus::kindExtended, 0, m_address, 0, p), at);
     }
     while (m_parameters.due(nowMs, at)) {
         // Count of values (address and value), parameter 0x0012 (ramp speed), the value.
         const auto value = static_cast<std::uint8_t>(m_parameters.random().between(1, 9));
-        bus.transmit(BuildBusMessage(bus::kindExtended, m_dimmer, m_address, ++m_uid,
+        bus.transmit(buildBusMessage(bus::kindExtended, m_dimmer, m_address, ++m_uid,
                                      extended(eidWriteParameter, {2, 0x00, 0x12, value})),
                      at);
     }

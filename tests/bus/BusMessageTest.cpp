@@ -69,7 +69,7 @@ TEST(BusMessageModel, CheckSumIsPlainLowByteSum)
 TEST(BusMessageModel, InstalledLengthsMatchTheirFields)
 {
     // Fixed-layout kinds: header (5) + one byte per byte-wide field + wide fields + check byte.
-    for (const auto& k : KindTable()) {
+    for (const auto& k : kindTable()) {
         if (k.length == 0 || k.code == kindArray)
             continue;
         std::size_t len = 6;
@@ -78,7 +78,7 @@ TEST(BusMessageModel, InstalledLengthsMatchTheirFields)
         EXPECT_EQ(len, k.length) << k.name;
     }
     // Sub-commands without counted data or text: header + Akce + fields + check byte.
-    for (const auto& s : SubCommandTable()) {
+    for (const auto& s : subCommandTable()) {
         bool fixed = s.hasLayout && s.defaultCount == 0;
         std::size_t len = 7;
         for (const auto& f : s.params) {
@@ -119,19 +119,19 @@ TEST(BusMessageModel, FieldPositionsFollowWidths)
         {cfgWriteLumoVar, {6, 7}},        {cfgID, {6}},
     };
     for (const auto& c : cases) {
-        const SubCommandInfo* s = FindSubCommand(c.sub);
+        const SubCommandInfo* s = findSubCommand(c.sub);
         ASSERT_TRUE(s);
         std::vector<std::size_t> positions;
         for (const auto& f : s->params)
             positions.push_back(f.position);
         EXPECT_EQ(positions, c.positions) << s->name;
     }
-    EXPECT_EQ(FindKind(kindLong)->params[1].position, 6u);
-    EXPECT_EQ(FindKind(kindText)->params[0].position, 5u);
-    const auto& chDir = FindSubCommand(cfgChDir)->params;
+    EXPECT_EQ(findKind(kindLong)->params[1].position, 6u);
+    EXPECT_EQ(findKind(kindText)->params[0].position, 5u);
+    const auto& chDir = findSubCommand(cfgChDir)->params;
     EXPECT_EQ(fieldAt(chDir, 6), &chDir[0]);
     EXPECT_FALSE(fieldAt(chDir, 7));
-    const auto& mode = FindSubCommand(cfgOpenFile)->params;
+    const auto& mode = findSubCommand(cfgOpenFile)->params;
     EXPECT_EQ(fieldAt(mode, 10), &mode[1]);
     EXPECT_FALSE(fieldAt(mode, 7)); // inside the mode's four bytes
 }
@@ -139,17 +139,17 @@ TEST(BusMessageModel, FieldPositionsFollowWidths)
 TEST(BusMessageModel, RowsByNameAndCode)
 {
     // Every row is found by its name and by its code, and the enum names the same code.
-    for (const auto& k : KindTable()) {
-        EXPECT_EQ(FindKind(k.name), &k);
-        EXPECT_EQ(FindKind(k.code), &k);
+    for (const auto& k : kindTable()) {
+        EXPECT_EQ(findKind(k.name), &k);
+        EXPECT_EQ(findKind(k.code), &k);
     }
-    for (const auto& s : SubCommandTable()) {
-        EXPECT_EQ(FindSubCommand(s.name), &s);
-        EXPECT_EQ(FindSubCommand(s.code), &s);
+    for (const auto& s : subCommandTable()) {
+        EXPECT_EQ(findSubCommand(s.name), &s);
+        EXPECT_EQ(findSubCommand(s.code), &s);
     }
-    EXPECT_EQ(FindSubCommand("cfgOpenFile")->code, cfgOpenFile);
-    EXPECT_EQ(FindSubCommand("cfgNotSupported")->code, cfgNotSupported);
-    EXPECT_FALSE(FindKind("long"));
-    EXPECT_FALSE(FindSubCommand("cfgid"));
-    EXPECT_FALSE(FindSubCommand(std::uint8_t{50}));
+    EXPECT_EQ(findSubCommand("cfgOpenFile")->code, cfgOpenFile);
+    EXPECT_EQ(findSubCommand("cfgNotSupported")->code, cfgNotSupported);
+    EXPECT_FALSE(findKind("long"));
+    EXPECT_FALSE(findSubCommand("cfgid"));
+    EXPECT_FALSE(findSubCommand(std::uint8_t{50}));
 }

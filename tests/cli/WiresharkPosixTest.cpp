@@ -200,11 +200,11 @@ TEST(WiresharkDissector, NamesKindsAndSubCommandsAsTheBusModel)
         return out;
     };
     std::map<int, std::string> kinds;
-    for (const auto& k : lumo::bus::KindTable())
+    for (const auto& k : lumo::bus::kindTable())
         kinds[k.code] = std::string(k.name);
     EXPECT_EQ(table("kinds"), kinds);
     std::map<int, std::string> subs;
-    for (const auto& s : lumo::bus::SubCommandTable())
+    for (const auto& s : lumo::bus::subCommandTable())
         subs[s.code] = std::string(s.name);
     EXPECT_EQ(table("subcommands"), subs);
 }

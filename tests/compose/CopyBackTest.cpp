@@ -204,24 +204,24 @@ std::vector<bus::Bytes> installationTraffic()
     base::VirtualClock clock;
     sim::SimulatedConfigurator dev(clock);
     dev.addStandardDevices();
-    using sim::BuildBusMessage;
+    using sim::buildBusMessage;
     const std::vector<bus::Bytes> asked{
-        BuildBusMessage(bus::kindConfig, 0x42, 0xFE, 1, {9}),                                  // cfgGetID
-        BuildBusMessage(bus::kindConfig, 0x42, 0xFE, 2, {20}),                                 // cfgGetVersion
-        BuildBusMessage(bus::kindConfig, 0x42, 0xFE, 3, {4, 0x10, 0x00, 8}),                   // cfgReadEE
-        BuildBusMessage(bus::kindConfig, 0x42, 0xFE, 4, {4, 0x00, 0x01, 40}),                  // a long cfgReadEE
-        BuildBusMessage(bus::kindConfig, 0x42, 0xFE, 5, {3, 0x10, 0x00, 2, 0xAA, 0xBB}),       // cfgWriteEE
-        BuildBusMessage(bus::kindConfig, 0x42, 0xFE, 6, {1, bus::kConfigMagic1, bus::kConfigMagic2}),
-        BuildBusMessage(bus::kindConfig, 0x42, 0xFE, 7, {1, 0, 0}),                            // wrong magic
-        BuildBusMessage(bus::kindConfig, 0x42, 0xFE, 8, {2}),                                  // cfgStopConfig
-        BuildBusMessage(bus::kindConfig, 0x42, 0xFE, 9, {48, 1}),                              // cfgPing
-        BuildBusMessage(bus::kindConfig, 0x42, 0xFE, 10, {13}),                                // cfgEraseFlash
-        BuildBusMessage(bus::kindConfig, 0x42, 0xFE, 11, {17, 0x10, 0x00}),                    // unknown to it
-        BuildBusMessage(bus::kindQuestion, 0x21, 0xFE, 12, {1}),
-        BuildBusMessage(bus::kindQuestion, 0x23, 0xFE, 13, {2}),
-        BuildBusMessage(bus::kindQuestion, 0x30, 0xFE, 14, {1}),
-        BuildBusMessage(bus::kindByte, 0x30, 0xFE, 15, {1, 1}),
-        BuildBusMessage(bus::kindByte, 0x35, 0xFE, 16, {1, 50}),
+        buildBusMessage(bus::kindConfig, 0x42, 0xFE, 1, {9}),                                  // cfgGetID
+        buildBusMessage(bus::kindConfig, 0x42, 0xFE, 2, {20}),                                 // cfgGetVersion
+        buildBusMessage(bus::kindConfig, 0x42, 0xFE, 3, {4, 0x10, 0x00, 8}),                   // cfgReadEE
+        buildBusMessage(bus::kindConfig, 0x42, 0xFE, 4, {4, 0x00, 0x01, 40}),                  // a long cfgReadEE
+        buildBusMessage(bus::kindConfig, 0x42, 0xFE, 5, {3, 0x10, 0x00, 2, 0xAA, 0xBB}),       // cfgWriteEE
+        buildBusMessage(bus::kindConfig, 0x42, 0xFE, 6, {1, bus::kConfigMagic1, bus::kConfigMagic2}),
+        buildBusMessage(bus::kindConfig, 0x42, 0xFE, 7, {1, 0, 0}),                            // wrong magic
+        buildBusMessage(bus::kindConfig, 0x42, 0xFE, 8, {2}),                                  // cfgStopConfig
+        buildBusMessage(bus::kindConfig, 0x42, 0xFE, 9, {48, 1}),                              // cfgPing
+        buildBusMessage(bus::kindConfig, 0x42, 0xFE, 10, {13}),                                // cfgEraseFlash
+        buildBusMessage(bus::kindConfig, 0x42, 0xFE, 11, {17, 0x10, 0x00}),                    // unknown to it
+        buildBusMessage(bus::kindQuestion, 0x21, 0xFE, 12, {1}),
+        buildBusMessage(bus::kindQuestion, 0x23, 0xFE, 13, {2}),
+        buildBusMessage(bus::kindQuestion, 0x30, 0xFE, 14, {1}),
+        buildBusMessage(bus::kindByte, 0x30, 0xFE, 15, {1, 1}),
+        buildBusMessage(bus::kindByte, 0x35, 0xFE, 16, {1, 50}),
     };
     std::vector<bus::Bytes> out;
     auto take = [&] {

@@ -8,7 +8,7 @@ namespace {
 
 using namespace lumo::link;
 
-Bytes waitMessage(std::uint8_t ms) { return sim::BuildBusMessage(10, 1, 2, 0, {ms}); }
+Bytes waitMessage(std::uint8_t ms) { return sim::buildBusMessage(10, 1, 2, 0, {ms}); }
 
 Bytes withCode(std::uint8_t code, const Bytes& rest)
 {
@@ -29,7 +29,7 @@ protected:
 // how many bytes of the injected stream are left behind.
 TEST_F(HostProtocolTest, PrectiPrikazReadsEachResponseByItsTable)
 {
-    const Bytes busMsg = sim::BuildBusMessage(3, 0x10, 0x20, 0, {1, 7});
+    const Bytes busMsg = sim::buildBusMessage(3, 0x10, 0x20, 0, {1, 7});
     Bytes thirtyThree(33);
     for (std::size_t i = 0; i < thirtyThree.size(); ++i)
         thirtyThree[i] = static_cast<std::uint8_t>(i + 1);
@@ -77,7 +77,7 @@ TEST_F(HostProtocolTest, PrectiPrikazReadsEachResponseByItsTable)
 // what was announced.
 TEST_F(HostProtocolTest, PrectiPrikazTellsACutShortPayload)
 {
-    const Bytes busMsg = sim::BuildBusMessage(3, 0x10, 0x20, 0, {1, 7});
+    const Bytes busMsg = sim::buildBusMessage(3, 0x10, 0x20, 0, {1, 7});
     struct Case {
         Bytes in;
         int got, expected; // expected -1: complete
@@ -276,7 +276,7 @@ TEST_F(HostProtocolTest, BusMessageWithLengthBelowFourReadsOnlyItsHeader)
 
 TEST_F(HostProtocolTest, BusMessageCutShortReturnsWithinItsBudget)
 {
-    const Bytes msg = sim::BuildBusMessage(3, 0x10, 0x20, 0, {1, 7});
+    const Bytes msg = sim::buildBusMessage(3, 0x10, 0x20, 0, {1, 7});
     dev.injectHostBytes({5, msg[0], msg[1], msg[2], msg[3], msg[4]});
     PacketBuffer buffer{};
     const std::int64_t start = clock.tickMs();
@@ -294,7 +294,7 @@ TEST_F(HostProtocolTest, TimedReadsWaitForTheLineTimeOfTheMissingBytes)
     Bytes data(40);
     for (std::size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<std::uint8_t>(i);
-    const Bytes msg = sim::BuildBusMessage(3, 0x10, 0x20, 0, data);
+    const Bytes msg = sim::buildBusMessage(3, 0x10, 0x20, 0, data);
     const std::int64_t start = clock.nowUs();
     dev.injectHostBytes(withCode(5, msg));
     clock.advanceUs(200); // the response code is in
@@ -310,7 +310,7 @@ TEST_F(HostProtocolTest, TimedReadsWaitForTheLineTimeOfTheMissingBytes)
 TEST_F(HostProtocolTest, WaitForResponseConsumesOtherResponsesWithTheirSideEffects)
 {
     dev.injectHostBytes({26, 0x10, 0x00, 7, 2});
-    dev.injectHostBytes(withCode(5, sim::BuildBusMessage(3, 1, 2, 0, {1, 1})));
+    dev.injectHostBytes(withCode(5, sim::buildBusMessage(3, 1, 2, 0, {1, 1})));
     dev.injectHostBytes({255});
     PacketBuffer buffer{};
     EXPECT_TRUE(WaitForResponse(link, 255, 50, buffer));

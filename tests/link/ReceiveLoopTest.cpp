@@ -186,7 +186,7 @@ TEST_F(ReceiveLoopTest, BufferFullPendingIsLoggedBeforeTheNextResponse)
     EXPECT_FALSE(link.BufferFullPending);
     // The overflow of the configurator's own queue.
     device.setQueueCapacity(2);
-    const Bytes message = sim::BuildBusMessage(3, 0, 0x30, 0, {1, 0});
+    const Bytes message = sim::buildBusMessage(3, 0, 0x30, 0, {1, 0});
     for (int i = 0; i < 4; ++i)
         device.pushBusMessage(message);
     log.lines.clear();
@@ -245,7 +245,7 @@ TEST_F(ReceiveLoopTest, UnpluggedWhileReceivingThenPluggedBack)
     EXPECT_TRUE(timer.enabled());
     EXPECT_TRUE(prompter.records.empty());
     log.lines.clear();
-    device.pushBusMessage(sim::BuildBusMessage(3, 0, 0x30, 0, {1, 1}));
+    device.pushBusMessage(sim::buildBusMessage(3, 0, 0x30, 0, {1, 1}));
     runTicks(1);
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].rfind("MSG 03 00 30 08", 0), 0u);
@@ -450,7 +450,7 @@ TEST_F(ReconnectTest, UnplugIsSaidOnceAndTheConfiguratorIsFoundAgainInAnotherSoc
     EXPECT_EQ(driver.portState(0).baud, 57600u);
 
     // The first message after the return is in the log.
-    device.pushBusMessage(sim::BuildBusMessage(3, 0, 0x30, 0, {1, 1}));
+    device.pushBusMessage(sim::buildBusMessage(3, 0, 0x30, 0, {1, 1}));
     runTicks(1);
     ASSERT_EQ(log.lines.size(), 3u);
     EXPECT_EQ(log.lines[2].rfind("MSG 03 00 30 08", 0), 0u) << log.lines[2];

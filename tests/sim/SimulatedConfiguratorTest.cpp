@@ -101,9 +101,9 @@ TEST_F(SimTest, OtherModelsAnswerLess)
 // response queued at that moment, and 6 when nothing is left.
 TEST_F(SimTest, BusTrafficIsFlowControlledByPolls)
 {
-    const Bytes a = BuildBusMessage(3, 1, 0x30, 0, {1, 1});
-    const Bytes b = BuildBusMessage(3, 1, 0x30, 0, {1, 0});
-    const Bytes c = BuildBusMessage(11, 0, 0x21, 0, {1, 0, 0, 0xAC, 0x41});
+    const Bytes a = buildBusMessage(3, 1, 0x30, 0, {1, 1});
+    const Bytes b = buildBusMessage(3, 1, 0x30, 0, {1, 0});
+    const Bytes c = buildBusMessage(11, 0, 0x21, 0, {1, 0, 0, 0xAC, 0x41});
     dev.pushBusMessage(a);
     dev.pushBusMessage(b);
     dev.pushBusMessage(c);
@@ -125,7 +125,7 @@ TEST_F(SimTest, BusTrafficIsFlowControlledByPolls)
 TEST_F(SimTest, TimeReportsPrecedeForwardedMessages)
 {
     dev.setTimeReports(true);
-    const Bytes a = BuildBusMessage(3, 1, 0x30, 0, {1, 1});
+    const Bytes a = buildBusMessage(3, 1, 0x30, 0, {1, 1});
     dev.pushBusMessage(a);
     Bytes first{26, 0, 0};
     first.insert(first.end(), 5);
@@ -141,7 +141,7 @@ TEST_F(SimTest, TimeReportsPrecedeForwardedMessages)
 
 TEST_F(SimTest, UnpolledTrafficResumesAfterThePollTimeOut)
 {
-    const Bytes a = BuildBusMessage(3, 1, 0x30, 0, {1, 1});
+    const Bytes a = buildBusMessage(3, 1, 0x30, 0, {1, 1});
     dev.pushBusMessage(a);
     dev.pushBusMessage(a);
     dev.purgeToHost(); // the host threw the first one away and never polled
@@ -154,8 +154,8 @@ TEST_F(SimTest, ConfigModeForwardsOnlyTrafficForItsOwnAddress)
 {
     exchange({5, 3, 0x40});
     exchange({9, 3, 0});
-    const Bytes other = BuildBusMessage(3, 0x41, 0x30, 0, {1, 1});
-    const Bytes mine = BuildBusMessage(3, 0x40, 0x30, 0, {1, 1});
+    const Bytes other = buildBusMessage(3, 0x41, 0x30, 0, {1, 1});
+    const Bytes mine = buildBusMessage(3, 0x40, 0x30, 0, {1, 1});
     dev.pushBusMessage(other);
     dev.pushBusMessage(mine);
     EXPECT_EQ(readAll(), response5(mine));
@@ -166,7 +166,7 @@ TEST_F(SimTest, ConfigModeForwardsOnlyTrafficForItsOwnAddress)
 TEST_F(SimTest, QueueOverflowIsReportedOnce)
 {
     dev.setQueueCapacity(2);
-    const Bytes a = BuildBusMessage(3, 1, 0x30, 0, {1, 1});
+    const Bytes a = buildBusMessage(3, 1, 0x30, 0, {1, 1});
     for (int i = 0; i < 6; ++i)
         dev.pushBusMessage(a);
     // One went out, two were queued, the rest were lost and reported by one 7.
@@ -192,7 +192,7 @@ TEST_F(SimTest, PolledResponsesCountAgainstTheQueueUntilSent)
     dev.setQueueCapacity(2);
     std::vector<Bytes> m;
     for (std::uint8_t i = 0; i < 5; ++i)
-        m.push_back(BuildBusMessage(3, 1, 0x30, i, {1, i}));
+        m.push_back(buildBusMessage(3, 1, 0x30, i, {1, i}));
     dev.pushBusMessage(m[0]); // goes out unasked
     dev.pushBusMessage(m[1]);
     dev.pushBusMessage(m[2]);
@@ -256,7 +256,7 @@ TEST_F(SimTest, LineRateSpreadsBytesOverTime)
 TEST_F(SimTest, UnplugLosesEverythingAndReplugResets)
 {
     exchange({5, 3, 0x40});
-    dev.pushBusMessage(BuildBusMessage(3, 1, 0x30, 0, {1, 1}));
+    dev.pushBusMessage(buildBusMessage(3, 1, 0x30, 0, {1, 1}));
     dev.unplug();
     EXPECT_FALSE(dev.present());
     EXPECT_EQ(exchange({0, 2}), Bytes{});
@@ -333,10 +333,10 @@ TEST_F(BusDeviceTest, ConfigDeviceAnswersConfigCommands)
         {{40, 1, 2, 3}, {255}},                                    // -> cfgNotSupported
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(send(BuildBusMessage(1, 0x42, 0xFE, 7, c.params)), Bytes{});
+        EXPECT_EQ(send(buildBusMessage(1, 0x42, 0xFE, 7, c.params)), Bytes{});
         const auto traffic = trafficFor(5);
         ASSERT_EQ(traffic.size(), 1u) << int(c.params[0]);
-        EXPECT_EQ(traffic[0], BuildBusMessage(7, 0xFE, 0x42, 7, c.answer));
+        EXPECT_EQ(traffic[0], buildBusMessage(7, 0xFE, 0x42, 7, c.answer));
     }
     EXPECT_EQ(dev.sentMessages().size(), cases.size());
 }
@@ -357,13 +357,13 @@ TEST_F(BusDeviceTest, SlowConfigCommandsSendAWaitFirst)
         {{4, 0x00, 0x01, 17}, ConfigDevice::kLongReadWaitMs, block},          // a long cfgReadEE
     };
     for (const auto& c : cases) {
-        send(BuildBusMessage(1, 0x42, 0xFE, 0, c.params));
+        send(buildBusMessage(1, 0x42, 0xFE, 0, c.params));
         std::vector<std::int64_t> at;
         const std::int64_t start = clock.nowUs() / 1000;
         const auto traffic = trafficFor(c.waitMs + 5, &at);
         ASSERT_EQ(traffic.size(), 2u);
-        EXPECT_EQ(traffic[0], BuildBusMessage(10, 0xFE, 0x42, 0, {c.waitMs}));
-        EXPECT_EQ(traffic[1], BuildBusMessage(7, 0xFE, 0x42, 0, c.answer));
+        EXPECT_EQ(traffic[0], buildBusMessage(10, 0xFE, 0x42, 0, {c.waitMs}));
+        EXPECT_EQ(traffic[1], buildBusMessage(7, 0xFE, 0x42, 0, c.answer));
         EXPECT_GE(at[1] - start, c.waitMs) << "the answer comes after the announced wait";
     }
 }
@@ -371,19 +371,19 @@ TEST_F(BusDeviceTest, SlowConfigCommandsSendAWaitFirst)
 TEST_F(BusDeviceTest, RelayAcceptsAndReports)
 {
     auto& relay = static_cast<RelayDevice&>(dev.addDevice(std::make_unique<RelayDevice>(0x30, 100'000)));
-    send(BuildBusMessage(3, 0x30, 0xFE, 9, {1, 1}));
+    send(buildBusMessage(3, 0x30, 0xFE, 9, {1, 1}));
     auto traffic = trafficFor(10);
     ASSERT_EQ(traffic.size(), 2u);
-    EXPECT_EQ(traffic[0], BuildBusMessage(2, 0xFE, 0x30, 9, {3, 1}));
-    EXPECT_EQ(traffic[1], BuildBusMessage(3, 0, 0x30, 0, {1, 1}));
+    EXPECT_EQ(traffic[0], buildBusMessage(2, 0xFE, 0x30, 9, {3, 1}));
+    EXPECT_EQ(traffic[1], buildBusMessage(3, 0, 0x30, 0, {1, 1}));
     EXPECT_EQ(relay.state(), 1);
     // A question is answered with the state: Answer, D0 = Byte.
-    send(BuildBusMessage(5, 0x30, 0xFE, 4, {1}));
+    send(buildBusMessage(5, 0x30, 0xFE, 4, {1}));
     traffic = trafficFor(10);
     ASSERT_EQ(traffic.size(), 1u);
-    EXPECT_EQ(traffic[0], BuildBusMessage(6, 0xFE, 0x30, 4, {3, 1}));
+    EXPECT_EQ(traffic[0], buildBusMessage(6, 0xFE, 0x30, 4, {3, 1}));
     // A message with a wrong check sum is ignored on the bus.
-    Bytes bad = BuildBusMessage(3, 0x30, 0xFE, 9, {1, 0});
+    Bytes bad = buildBusMessage(3, 0x30, 0xFE, 9, {1, 0});
     bad.back() ^= 1;
     send(bad);
     EXPECT_TRUE(trafficFor(10).empty());
@@ -439,7 +439,7 @@ TEST_F(StandardDevicesTest, AMinuteOfEveryKindWithNamesFromTheSampleTables)
         devTypeNames.insert(d.name);
     for (const auto& m : traffic) {
         SCOPED_TRACE(render(m));
-        ASSERT_TRUE(IsValidBusMessage(m));
+        ASSERT_TRUE(isValidBusMessage(m));
         ++kinds[m[0]];
         const std::string line = render(m);
         EXPECT_EQ(line.find("??"), std::string::npos) << "a field beyond the message";

@@ -20,7 +20,7 @@ public:
     {
         while (m_nextUs / 1000 <= nowMs && m_nextUs / 1000 < m_endMs) {
             const auto n = static_cast<std::uint8_t>(sent);
-            bus.transmit(sim::BuildBusMessage(3, 0x30, 0x50, n, {1, n, 0}), m_nextUs / 1000);
+            bus.transmit(sim::buildBusMessage(3, 0x30, 0x50, n, {1, n, 0}), m_nextUs / 1000);
             m_nextUs += m_periodUs;
             ++sent;
         }

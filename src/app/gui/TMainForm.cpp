@@ -220,7 +220,7 @@ void TMainForm::createControls()
     bold.setBold(true);
     PrikazLB->setFont(bold);
     // One item per kind, in code order: row i is kind i + 1.
-    for (const bus::KindInfo& kind : bus::KindTable())
+    for (const bus::KindInfo& kind : bus::kindTable())
         PrikazLB->addItem(QString::fromLatin1(kind.name.data(), static_cast<qsizetype>(kind.name.size())));
     PrikazLB->setCurrentRow(0);
     PrikazLB->setMinimumHeight(80);

@@ -205,7 +205,7 @@ TEST_F(MainWindowLinkTest, ReceivingShowsTrafficAndLinkEvents)
     ASSERT_TRUE(form.Timer1->isActive());
     EXPECT_EQ(form.FirmwareLabel->text(), "Firmware: 13.4.2021");
 
-    device.pushBusMessage(lumo::sim::BuildBusMessage(3, 0, 0x30, 0, {1, 1}));
+    device.pushBusMessage(lumo::sim::buildBusMessage(3, 0, 0x30, 0, {1, 1}));
     tick();
     device.injectHostBytes({255, 17, 7, 1, 2, 3, 4, 5, 0xAA, 0xBB, 9, 1, 2, 3, 4, 5, 6});
     tick();
@@ -277,7 +277,7 @@ TEST_F(MainWindowLinkTest, UnpluggedWhileReceivingIsSaidOnceAndReceivingGoesOnOn
     ASSERT_FALSE(states.empty());
     EXPECT_TRUE(states.back().receiving);
     EXPECT_EQ(states.back().port, "/dev/ttyUSB0");
-    device.pushBusMessage(lumo::sim::BuildBusMessage(3, 0, 0x30, 0, {1, 0}));
+    device.pushBusMessage(lumo::sim::buildBusMessage(3, 0, 0x30, 0, {1, 0}));
     tick();
 
     device.unplug();
@@ -312,7 +312,7 @@ TEST_F(MainWindowLinkTest, UnpluggedWhileReceivingIsSaidOnceAndReceivingGoesOnOn
     EXPECT_EQ(form.SeznamZarizeni->currentText(), "Lumo configurator v2");
     EXPECT_TRUE(states.back().receiving);
     EXPECT_EQ(states.back().port, "/dev/ttyUSB1");
-    device.pushBusMessage(lumo::sim::BuildBusMessage(3, 0, 0x30, 0, {1, 1}));
+    device.pushBusMessage(lumo::sim::buildBusMessage(3, 0, 0x30, 0, {1, 1}));
     tick();
     EXPECT_EQ(logLines().size(), 4u);
     EXPECT_EQ(prompter.records.size(), 1u);
@@ -470,7 +470,7 @@ TEST_F(MainWindowLinkTest, OwnTransmissionsAndDamagedMessagesInTheLog)
 
     // Received: a wrong check byte, with the time column relative to the first message.
     form.CasNaRadkuComboBox->setCurrentIndex(2);
-    Bytes bad = lumo::sim::BuildBusMessage(3, 0, 0x30, 0, {1, 1});
+    Bytes bad = lumo::sim::buildBusMessage(3, 0, 0x30, 0, {1, 1});
     bad.back() ^= 0xFF;
     device.pushBusMessage(bad);
     tick();
@@ -489,7 +489,7 @@ TEST_F(MainWindowLinkTest, GrabsTheLogWithOwnAndDamagedMessages)
     const char* dir = std::getenv("LUMO_GRAB_DIR");
     if (!dir)
         GTEST_SKIP() << "set LUMO_GRAB_DIR to look at the window";
-    using lumo::sim::BuildBusMessage;
+    using lumo::sim::buildBusMessage;
     clock.setLocalBaseMs(1'797'239'103'042); // 14.12.2026 9:05:03.042
     addDevice();
     form.show();
@@ -499,16 +499,16 @@ TEST_F(MainWindowLinkTest, GrabsTheLogWithOwnAndDamagedMessages)
         clock.sleepMs(137);
         form.logPanel().LogBusMessage(b.data(), keep ? keep : b.size(), -1);
     };
-    received(BuildBusMessage(11, 0x30, 0x21, 0, {1, 0x00, 0x00, 0xAC, 0x41}));
+    received(buildBusMessage(11, 0x30, 0x21, 0, {1, 0x00, 0x00, 0xAC, 0x41}));
     form.PoslanoComboBox->setEditText("01 42 FE 07 00 09 51");
     form.VysliButton->click();
-    received(BuildBusMessage(2, 0xFE, 0x42, 0, {0x01, 0x00}));
-    received(BuildBusMessage(7, 0xFE, 0x42, 0, {0x0A, 0x10, 0x00}));
-    Bytes bad = BuildBusMessage(13, 0xFF, 0x30, 0, {1, 0x2A, 0, 0, 0});
+    received(buildBusMessage(2, 0xFE, 0x42, 0, {0x01, 0x00}));
+    received(buildBusMessage(7, 0xFE, 0x42, 0, {0x0A, 0x10, 0x00}));
+    Bytes bad = buildBusMessage(13, 0xFF, 0x30, 0, {1, 0x2A, 0, 0, 0});
     bad.back() ^= 0x5A;
     received(bad);
-    received(BuildBusMessage(11, 0x30, 0x21, 0, {1, 0x00, 0x00, 0xB0, 0x41}), 7);
-    received(BuildBusMessage(3, 0x30, 0x21, 0, {1, 1}));
+    received(buildBusMessage(11, 0x30, 0x21, 0, {1, 0x00, 0x00, 0xB0, 0x41}), 7);
+    received(buildBusMessage(3, 0x30, 0x21, 0, {1, 1}));
     form.PrikazLB->setCurrentRow(2); // Byte
     form.VstupSG->item(1, 1)->setText("30");
     form.VstupSG->item(1, 6)->setText("");

@@ -37,7 +37,7 @@ TEST(MainWindowOverview, ReceivedTrafficFeedsTheLogAndTheOverview)
 
     form.PrijimatButton->click();
     ASSERT_TRUE(form.Timer1->isActive());
-    device.pushBusMessage(lumo::sim::BuildBusMessage(11, 0, 0x21, 0, {1, 0, 0, 0xAC, 0x41}));
+    device.pushBusMessage(lumo::sim::buildBusMessage(11, 0, 0x21, 0, {1, 0, 0, 0xAC, 0x41}));
     device.injectHostBytes({7, 17, 5, 0x21, 2, 3, 4, 5});
     clock.sleepMs(50);
     form.linkController().Timer1Timer();

@@ -89,7 +89,7 @@ protected:
     void receiveTraffic(lumo::sim::SimulatedConfigurator& device)
     {
         for (std::uint8_t i = 0; i < 6; ++i) {
-            device.pushBusMessage(lumo::sim::BuildBusMessage(3, i % 2 ? 0xFE : 0x21, 0x30, 0, {1, i}));
+            device.pushBusMessage(lumo::sim::buildBusMessage(3, i % 2 ? 0xFE : 0x21, 0x30, 0, {1, i}));
             tick();
         }
         device.injectCollision({1, 2, 3, 4, 5});
@@ -152,7 +152,7 @@ TEST_F(CapturePanelTest, RecordsWhatArrivesAndSurvivesAnUnplug)
     // Plugged back: found again, and the same recording goes on with the return.
     device.replug();
     tick(21);
-    device.pushBusMessage(lumo::sim::BuildBusMessage(3, 0xFE, 0x30, 0, {2, 2}));
+    device.pushBusMessage(lumo::sim::buildBusMessage(3, 0xFE, 0x30, 0, {2, 2}));
     tick();
     record->trigger();
     EXPECT_FALSE(record->isChecked());
@@ -160,7 +160,7 @@ TEST_F(CapturePanelTest, RecordsWhatArrivesAndSurvivesAnUnplug)
     ASSERT_EQ(after.size(), recorded.size() + 2);
     EXPECT_NE(after[recorded.size()].find(" link Spojení obnoveno po "), std::string::npos);
     EXPECT_NE(after.back().find(" msg "), std::string::npos);
-    device.pushBusMessage(lumo::sim::BuildBusMessage(3, 0xFE, 0x30, 0, {3, 3}));
+    device.pushBusMessage(lumo::sim::buildBusMessage(3, 0xFE, 0x30, 0, {3, 3}));
     tick();
     EXPECT_EQ(linesOf(fileText(dir / "site.lumocap")).size(), recorded.size() + 2) << "stopped";
 }
@@ -234,7 +234,7 @@ TEST_F(CapturePanelTest, AnOpenedCaptureMarksDamagedMessagesAsTheLiveLogDid)
     prompter.files.push_back((dir / "damaged.lumocap").string());
     action("NahravatItem")->trigger();
     form.PrijimatButton->click();
-    auto bad = lumo::sim::BuildBusMessage(3, 0x21, 0x30, 0, {1, 1});
+    auto bad = lumo::sim::buildBusMessage(3, 0x21, 0x30, 0, {1, 1});
     bad.back() ^= 0xFF;
     device.pushBusMessage(bad);
     tick();
@@ -262,7 +262,7 @@ TEST_F(CapturePanelTest, SavesTheCaptureAsPcapng)
     action("NahravatItem")->trigger();
     form.PrijimatButton->click();
     receiveTraffic(device);
-    auto bad = lumo::sim::BuildBusMessage(3, 0x21, 0x30, 0, {1, 1});
+    auto bad = lumo::sim::buildBusMessage(3, 0x21, 0x30, 0, {1, 1});
     bad.back() ^= 0xFF;
     device.pushBusMessage(bad);
     tick();
@@ -283,7 +283,7 @@ TEST_F(CapturePanelTest, SavesTheCaptureAsPcapng)
     const auto content = lumo::test::readPcapng(fileText(dir / "site.pcapng"), error);
     ASSERT_TRUE(content) << error;
     ASSERT_EQ(content->packets.size(), 8u);
-    EXPECT_EQ(content->packets[0].data, lumo::sim::BuildBusMessage(3, 0x21, 0x30, 0, {1, 0}));
+    EXPECT_EQ(content->packets[0].data, lumo::sim::buildBusMessage(3, 0x21, 0x30, 0, {1, 0}));
     EXPECT_EQ(content->packets.back().data, bad);
     EXPECT_TRUE(action("NahravatItem")->isChecked()) << "the recording goes on";
 
@@ -327,7 +327,7 @@ TEST_F(CapturePanelTest, AWriteErrorStopsTheRecordingWithABox)
     EXPECT_EQ(prompter.records[0].kind, PromptKind::Error);
     EXPECT_NE(prompter.messages()[0].find("Nahrávání bylo zastaveno"), std::string::npos) << prompter.messages()[0];
     EXPECT_EQ(viewLines(form.Vypis).size(), 7u);
-    device.pushBusMessage(lumo::sim::BuildBusMessage(3, 0xFE, 0x30, 0, {2, 2}));
+    device.pushBusMessage(lumo::sim::buildBusMessage(3, 0xFE, 0x30, 0, {2, 2}));
     tick();
     EXPECT_EQ(viewLines(form.Vypis).size(), 8u);
 }
