@@ -10,6 +10,11 @@ namespace lumo::base {
 class FileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+
+    // "Soubor NAME nelze otevřít": a file that cannot be opened for reading, named as the
+    // user knows it (UTF-8).
+    static std::string cannotOpenText(const std::string& name) { return "Soubor " + name + " nelze otevřít"; }
+    static FileError cannotOpen(const std::string& name) { return FileError(cannotOpenText(name)); }
 };
 
 } // namespace lumo::base

@@ -35,7 +35,7 @@ std::vector<NameLine> readNameFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        throw FileError("Soubor " + utf8FromPath(path) + " nelze otevřít");
+        throw FileError::cannotOpen(utf8FromPath(path));
     std::vector<NameLine> out;
     std::string line;
     while (std::getline(in, line)) {

@@ -45,7 +45,7 @@ void CommandHistory::load(const std::filesystem::path& path)
     // A folder opens like a file here and reads as empty.
     std::ifstream in(path, std::ios::binary);
     if (!in || std::filesystem::is_directory(path, ec))
-        throw base::FileError("Soubor " + base::utf8FromPath(path) + " nelze otevřít");
+        throw base::FileError::cannotOpen(base::utf8FromPath(path));
     std::ostringstream text;
     text << in.rdbuf();
     if (in.bad())

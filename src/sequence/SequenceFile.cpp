@@ -1,5 +1,6 @@
 #include "sequence/SequenceFile.h"
 
+#include "base/FileError.h"
 #include "base/Utf8Path.h"
 #include "base/Utf8Text.h"
 #include "compose/MessageSender.h"
@@ -264,7 +265,7 @@ ParseOutcome loadSequence(const std::filesystem::path& path)
     // A folder opens like a file here and reads as empty.
     std::ifstream in(path, std::ios::binary);
     if (!in || std::filesystem::is_directory(path, ec))
-        return {std::nullopt, "Soubor " + shown + " nelze otevřít"};
+        return {std::nullopt, base::FileError::cannotOpenText(shown)};
     std::ostringstream text;
     text << in.rdbuf();
     if (in.bad())

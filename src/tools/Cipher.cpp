@@ -195,7 +195,7 @@ CodeTable loadCodeTable(const std::string& path)
 {
     std::ifstream in(base::pathFromUtf8(path), std::ios::binary);
     if (!in)
-        throw base::FileError("Soubor " + path + " nelze otevřít");
+        throw base::FileError::cannotOpen(path);
     CodeTable table{};
     in.read(reinterpret_cast<char*>(table.data()), static_cast<std::streamsize>(table.size()));
     const auto got = in.gcount();
