@@ -11,6 +11,9 @@ int main(int argc, char** argv)
     lumo::cli::prepareConsole();
     lumo::cli::CliContext ctx;
     CLI::App app{"lumo-cli: headless companion of Lumo Tester (bus log, configurator link)", "lumo-cli"};
+    // The same options on every system: on Windows an argument such as /data/x.lumotest is
+    // a file, not a "/option" (set before the subcommands, which take it over).
+    app.allow_windows_style_options(false);
     app.set_version_flag("--version", std::string("lumo-cli ") + lumo::base::FileVersionText());
     app.add_flag("--simulate", ctx.simulate, "use the built-in simulated configurator");
     app.add_option("--port", ctx.ports, "serial device to use, PATH or PATH=Description (repeatable)")
