@@ -40,19 +40,29 @@ colour_counts() {
   done
 }
 
+# A Wine session's windows go to the display its first program had: a session begun
+# without one (lumo-tester --plot before this, the test run's own server) cannot show a
+# window. It is ended first; nothing else runs in the prefix meanwhile (the test runs alone).
+if [ -n "${LUMO_WINEPREFIX:-}" ]; then
+  wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+  WINEPREFIX=$LUMO_WINEPREFIX "$wineserver" -k 2>/dev/null
+  WINEPREFIX=$LUMO_WINEPREFIX timeout 60 "$wineserver" -w 2>/dev/null
+fi
+
 # The Windows platform, not the offscreen one a caller's environment may name.
 (cd "$tmp" && exec env -u QT_QPA_PLATFORM "$wine_run" "$program_dir/lumo-tester.exe" --simulate) \
   >"$tmp/out.txt" 2>&1 &
 pid=$!
 
 title=
-for _ in $(seq 1 120); do
+# The first window in a fresh Wine prefix waits for Wine to list the system's fonts.
+for _ in $(seq 1 360); do
   title=$(xwininfo -root -tree 2>/dev/null | grep -o '"Tester Lumo v [0-9][^"]*"' | head -n 1)
   [ -n "$title" ] && break
   kill -0 "$pid" 2>/dev/null || { cat "$tmp/out.txt"; fail "lumo-tester.exe ended before its window showed"; }
   sleep 0.5
 done
-[ -n "$title" ] || { import -window root "$shot" 2>/dev/null; fail "no window titled \"Tester Lumo v …\" within 60 s"; }
+[ -n "$title" ] || { import -window root "$shot" 2>/dev/null; fail "no window titled \"Tester Lumo v …\" within 180 s"; }
 echo "window: $title"
 
 # Drawn once before receiving: the colours the window has anyway (icons, buttons).

@@ -66,7 +66,14 @@ protected:
         form.setDriverBackend(std::move(backend));
         panel = form.findChild<lumo::capture::CapturePanel*>();
     }
-    ~CapturePanelTest() override { fs::remove_all(dir); }
+    ~CapturePanelTest() override
+    {
+        // A recording still on is ended first: Windows cannot remove a file held open.
+        if (QAction* recording = action("NahravatItem"); recording && recording->isChecked())
+            recording->trigger();
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
 
     QAction* action(const char* name) { return form.findChild<QAction*>(name); }
     void tick(int count = 1)
