@@ -33,6 +33,12 @@ public:
     std::size_t size() const { return m_bytes.size(); }
     const std::uint8_t* data() const { return m_bytes.data(); }
     int delka() const { return m_bytes[bus::posDelka]; }
+    // The message's own length, when it is one and the text holds that many bytes.
+    bool lengthHeld() const
+    {
+        const std::size_t d = m_bytes[bus::posDelka];
+        return d >= bus::kMinMessageLength && d <= m_bytes.size();
+    }
     // Where the check sum stands: by the message's own length when the text holds that
     // many bytes, else the text's last byte. Text fields end there.
     std::size_t checkSumAt() const
@@ -53,10 +59,24 @@ void resizeWithTitles(ParamGrid& grid, int columns, int titlesFrom)
     grid.titleSequence(titlesFrom, "D");
 }
 
+// A whole message shorter than its sub-command's fields: laid out by the sub-command, its
+// fields would take the check sum's byte, so it keeps one column per byte and the
+// sub-command as its bare code, as it was typed.
+bool shorterThanItsSubCommand(const MessageBytes& b)
+{
+    const bus::SubCommandInfo* sub = bus::findSubCommand(static_cast<std::uint8_t>(*b[bus::posSubCommand]));
+    return sub && b.lengthHeld() && b.delka() < sub->baseLength;
+}
+
 // Config and ConfigAnswer: the sub-command's layout, then the data the counts announce.
 void shapeSubCommand(ParamGrid& grid, const MessageBytes& b, const base::LocalTime& today)
 {
     const auto code = static_cast<std::uint8_t>(*b[bus::posSubCommand]);
+    if (shorterThanItsSubCommand(b)) {
+        resizeWithTitles(grid, b.delka(), colParams + 1);
+        grid.setValue(colDelka, lengthText(b.delka()));
+        return;
+    }
     grid.setValue(colParams, bus::SubCommandName(code));
     // Position in the sub-command table; a code outside it has no layout.
     const auto& table = bus::subCommandTable();
@@ -193,7 +213,8 @@ void fill(ParamGrid& grid, const MessageBytes& b, const base::NameTables& tables
             if (!v)
                 return;
             const auto kind = bus::KindCode(grid.kind());
-            if (c == colParams && (kind == bus::kindConfig || kind == bus::kindConfigAnswer))
+            if (c == colParams && (kind == bus::kindConfig || kind == bus::kindConfigAnswer) &&
+                !shorterThanItsSubCommand(b))
                 grid.setValue(c, bus::SubCommandName(static_cast<std::uint8_t>(*v)));
             else
                 grid.setValue(c, base::hex2(static_cast<std::uint8_t>(*v)));

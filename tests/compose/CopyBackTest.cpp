@@ -109,6 +109,9 @@ TEST_F(ComposeTest, CopyBackLaysOutCountedData)
         {"0F 05 FE 0B 00 04 00 02 01 02 00", 10, "EID|Delka|D0|D1|CRC"},
         // A ConfigAnswer shorter than a sub-command still has its column 5.
         {"07 00 FE 03 00 08 10", 7, "AnswerID|CRC"},
+        // A whole message shorter than its sub-command's fields: a column per byte.
+        {"07 0A FE 07 01 18 2F", 7, "AnswerID|CRC"},
+        {"01 0A FE 09 01 1A AA BB 00", 9, "Akce|D0|D1|CRC"},
     };
     for (const auto& c : cases) {
         kind("Config");
@@ -311,6 +314,8 @@ TEST_F(ComposeTest, CopyBackThatCannotGiveTheBytesBackShowsBad)
         {"0B 05 FE 0B 00 02 65 20 F1 47 D8", true},        // 123456.79
         {"0B 05 FE 0B 00 02 00 00 00 80 9B", true},        // -0
         {"07 60 42 0B 83 15 02 17 06 0F 7A", true},        // a version answer with a fourth byte
+        {"07 0A FE 07 01 18 2F", true},                    // an answer shorter than its sub-command's fields
+        {"01 0A FE 07 01 18 29", true},                    // the same as a Config
         {"01 00 FE 07 00 09 10", false},                   // a wrong check sum
         {"01 00 FE 07 00 09 0F 55", false},                // a byte beyond the length
         {"0D 05 FE 0B 00 01 4D 3C", false},                // cut short
