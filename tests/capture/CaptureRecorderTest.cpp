@@ -5,6 +5,7 @@
 #include "base/FileError.h"
 #include "bus/CaptureFile.h"
 #include "support/FileSizeLimit.h"
+#include "support/TextFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@ namespace lumo::capture {
 namespace {
 
 namespace fs = std::filesystem;
+using lumo::test::fileText;
 using Bytes = std::vector<std::uint8_t>;
 
 // Everything the receive loop hands on, in order.
@@ -33,14 +35,6 @@ struct RecordingLog final : link::ReceiveLog {
     void ScrollToEnd() override { calls.push_back("scroll"); }
     void linkClosed(std::string_view text) override { calls.push_back("closed " + std::string(text)); }
 };
-
-std::string fileText(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class CaptureRecorderTest : public ::testing::Test {
 protected:

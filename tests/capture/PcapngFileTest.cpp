@@ -6,6 +6,7 @@
 #include "bus/CaptureFile.h"
 #include "capture/CaptureWriter.h"
 #include "support/PcapngRead.h"
+#include "support/TextFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -19,16 +20,9 @@ namespace lumo::capture {
 namespace {
 
 namespace fs = std::filesystem;
+using lumo::test::fileText;
 using Bytes = std::vector<std::uint8_t>;
 using Kind = bus::CaptureEvent::Kind;
-
-std::string fileText(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string hexOf(const std::string& s)
 {

@@ -1,5 +1,6 @@
 #include "support/LumoSimProcess.h"
 #include "support/RunProgram.h"
+#include "support/TextFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -15,28 +16,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using lumo::test::fileText;
+using lumo::test::linesOf;
 using lumo::test::kLumoCliPath;
 using lumo::test::kLumoSimPath;
 using lumo::test::runProgram;
 
 const std::string kTables = (fs::path(LUMO_SOURCE_DIR) / "data").string();
-
-std::string fileText(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
 
 class CaptureCli : public ::testing::Test {
 protected:

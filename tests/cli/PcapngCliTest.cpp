@@ -1,6 +1,7 @@
 #include "support/LumoSimProcess.h"
 #include "support/PcapngRead.h"
 #include "support/RunProgram.h"
+#include "support/TextFiles.h"
 
 #include "bus/CaptureFile.h"
 
@@ -15,16 +16,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using lumo::test::fileText;
 using lumo::test::kLumoCliPath;
 using lumo::test::runProgram;
-
-std::string fileText(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::vector<lumo::bus::CaptureEvent> eventsOf(const std::string& path)
 {

@@ -1,5 +1,6 @@
 #include "support/LumoSimProcess.h"
 #include "support/RunProgram.h"
+#include "support/TextFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 namespace {
 
+using lumo::test::fileText;
 using lumo::test::kLumoCliPath;
 using lumo::test::runProgram;
 
@@ -23,13 +25,6 @@ std::filesystem::path scratch(const std::string& name)
     return dir / name;
 }
 
-std::string written(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The examples are what the documentation promises to pass against the simulated
 // installation; the JUnit report and the capture record the run.
@@ -46,10 +41,10 @@ TEST(RunCli, TheExamplesPassAgainstTheSimulatedInstallation)
               std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("\x1b["), std::string::npos); // no colours into a pipe
-    const std::string report = written(junit);
+    const std::string report = fileText(junit);
     EXPECT_NE(report.find("<testsuites name=\"lumo-tester\" tests=\"5\" failures=\"0\""), std::string::npos) << report;
     EXPECT_NE(report.find("<testsuite name=\"vlhkost.lumotest\" tests=\"1\" failures=\"0\""), std::string::npos);
-    const std::string recorded = written(capture);
+    const std::string recorded = fileText(capture);
     EXPECT_EQ(recorded.rfind("lumo-capture 1 ", 0), 0u);
     EXPECT_NE(recorded.find(" msg "), std::string::npos);
 }
@@ -81,7 +76,7 @@ TEST(RunCli, AFailingExpectationFailsWithItsLineAndTheRunGoesOn)
                          "opak“: expect 300ms ^Accept Komu=FE Odkud=30 .*Value=00\n"),
               std::string::npos)
         << r.out;
-    const std::string report = written(junit);
+    const std::string report = fileText(junit);
     EXPECT_NE(report.find("<failure message=\"řádek 4: expect 300ms ^Accept"), std::string::npos) << report;
 }
 

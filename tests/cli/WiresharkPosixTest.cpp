@@ -1,5 +1,6 @@
 #include "support/LumoSimProcess.h"
 #include "support/RunProgram.h"
+#include "support/TextFiles.h"
 
 #include "bus/BusMessage.h"
 
@@ -20,29 +21,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+using lumo::test::fileText;
+using lumo::test::linesOf;
 using lumo::test::kLumoCliPath;
 using lumo::test::runProgram;
 
 const fs::path kSource = LUMO_SOURCE_DIR;
 const std::string kDissector = (kSource / "packaging" / "wireshark" / "lumo.lua").string();
 const std::string kTables = (kSource / "data").string();
-
-std::string fileText(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
 
 std::vector<std::string> split(const std::string& line, char sep)
 {

@@ -10,6 +10,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/PcapngRead.h"
 #include "support/ScriptedPrompter.h"
+#include "support/TextFiles.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -30,25 +31,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using lumo::test::fileText;
+using lumo::test::linesOf;
 using lumo::base::PromptKind;
 using Lines = std::vector<std::string>;
-
-std::string fileText(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-Lines linesOf(const std::string& text)
-{
-    Lines out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
 
 // The main window on a simulated configurator whose bus says a few things.
 class CapturePanelTest : public ::testing::Test {
