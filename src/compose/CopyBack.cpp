@@ -336,7 +336,14 @@ bool CopyBack(ParamGrid& grid, std::string_view text, const base::NameTables& ta
             grid.setValue(colParams, base::hex2(static_cast<std::uint8_t>(delka - 7)));
         }
     } else if (code == bus::kindConfig || code == bus::kindConfigAnswer) {
-        shapeSubCommand(grid, b, today);
+        if (b.lengthHeld() && delka <= bus::posSubCommand + 1) {
+            // So short that the check sum stands where the sub-command would.
+            grid.setColCount(delka);
+            grid.titleCrc();
+            grid.setValue(colDelka, lengthText(delka));
+        } else {
+            shapeSubCommand(grid, b, today);
+        }
     } else if (code == bus::kindExtended) {
         shapeExtended(grid, b, tables);
     } else if ((code == bus::kindQuestion || code == bus::kindAnswer || code == bus::kindLine) &&

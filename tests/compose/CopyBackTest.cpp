@@ -112,6 +112,7 @@ TEST_F(ComposeTest, CopyBackLaysOutCountedData)
         // A whole message shorter than its sub-command's fields: a column per byte.
         {"07 0A FE 07 01 18 2F", 7, "AnswerID|CRC"},
         {"01 0A FE 09 01 1A AA BB 00", 9, "Akce|D0|D1|CRC"},
+        {"07 FE 42 06 0A 57", 6, "CRC"},
     };
     for (const auto& c : cases) {
         kind("Config");
@@ -316,6 +317,7 @@ TEST_F(ComposeTest, CopyBackThatCannotGiveTheBytesBackShowsBad)
         {"07 60 42 0B 83 15 02 17 06 0F 7A", true},        // a version answer with a fourth byte
         {"07 0A FE 07 01 18 2F", true},                    // an answer shorter than its sub-command's fields
         {"01 0A FE 07 01 18 29", true},                    // the same as a Config
+        {"07 FE 42 06 0A 57", true},                       // an answer without a sub-command
         {"01 00 FE 07 00 09 10", false},                   // a wrong check sum
         {"01 00 FE 07 00 09 0F 55", false},                // a byte beyond the length
         {"0D 05 FE 0B 00 01 4D 3C", false},                // cut short
