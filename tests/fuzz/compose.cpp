@@ -5,7 +5,7 @@
 //     no marker, and its last byte is the sum of the others;
 //   - a text copied back and encoded again gives the same bytes, or shows as bad;
 //   - a good message the composer made, whose "Delka" counts its bytes, copied back
-//     into another composer encodes to the same text, good;
+//     into another composer encodes to the same bytes, good;
 //   - each parser's answer reads back as itself when written out again.
 #include "FuzzSupport.h"
 #include "../support/ComposeSamples.h"
@@ -148,7 +148,13 @@ void checkRoundTrip(const compose::Composer& c, FuzzPrompter& prompter)
     other.messageText = c.messageText;
     FUZZ_CHECK(other.CopyBackBtnClick());
     other.EncodeMessage(0);
-    FUZZ_CHECK(other.messageText == c.messageText);
+    // The same bytes; how a field's bytes are grouped into tokens may differ (a text
+    // cell's bytes are one token, typed bytes one each).
+    const bool same = compose::sendBytes(other.messageText) == bytes;
+    if (!same || !other.good)
+        std::fprintf(stderr, "composed: %s\ncopied back and encoded: %s (%s)\n", c.messageText.c_str(),
+                     other.messageText.c_str(), other.good ? "good" : "bad");
+    FUZZ_CHECK(same);
     FUZZ_CHECK(other.good);
 }
 
