@@ -59,24 +59,10 @@ void resizeWithTitles(ParamGrid& grid, int columns, int titlesFrom)
     grid.titleSequence(titlesFrom, "D");
 }
 
-// A whole message shorter than its sub-command's fields: laid out by the sub-command, its
-// fields would take the check sum's byte, so it keeps one column per byte and the
-// sub-command as its bare code, as it was typed.
-bool shorterThanItsSubCommand(const MessageBytes& b)
-{
-    const bus::SubCommandInfo* sub = bus::findSubCommand(static_cast<std::uint8_t>(*b[bus::posSubCommand]));
-    return sub && b.lengthHeld() && b.delka() < sub->baseLength;
-}
-
 // Config and ConfigAnswer: the sub-command's layout, then the data the counts announce.
 void shapeSubCommand(ParamGrid& grid, const MessageBytes& b, const base::LocalTime& today)
 {
     const auto code = static_cast<std::uint8_t>(*b[bus::posSubCommand]);
-    if (shorterThanItsSubCommand(b)) {
-        resizeWithTitles(grid, b.delka(), colParams + 1);
-        grid.setValue(colDelka, lengthText(b.delka()));
-        return;
-    }
     grid.setValue(colParams, bus::SubCommandName(code));
     // Position in the sub-command table; a code outside it has no layout.
     const auto& table = bus::subCommandTable();
@@ -179,7 +165,7 @@ std::string deviceTypeText(const base::NameTables& tables, std::uint32_t code)
 
 // Fills the columns from the bytes, each in its form; stops at the first column the
 // text has no (whole) bytes for. The check-sum column gets the byte after the fields.
-void fill(ParamGrid& grid, const MessageBytes& b, const base::NameTables& tables)
+void fill(ParamGrid& grid, const MessageBytes& b, const base::NameTables& tables, bool subCommandByName = true)
 {
     std::size_t p = 1;
     const std::size_t textEnd = b.checkSumAt();
@@ -213,8 +199,7 @@ void fill(ParamGrid& grid, const MessageBytes& b, const base::NameTables& tables
             if (!v)
                 return;
             const auto kind = bus::KindCode(grid.kind());
-            if (c == colParams && (kind == bus::kindConfig || kind == bus::kindConfigAnswer) &&
-                !shorterThanItsSubCommand(b))
+            if (c == colParams && subCommandByName && (kind == bus::kindConfig || kind == bus::kindConfigAnswer))
                 grid.setValue(c, bus::SubCommandName(static_cast<std::uint8_t>(*v)));
             else
                 grid.setValue(c, base::hex2(static_cast<std::uint8_t>(*v)));
@@ -312,6 +297,15 @@ void fill(ParamGrid& grid, const MessageBytes& b, const base::NameTables& tables
         grid.setValue(grid.lastColumn(), base::hex2(b.data()[p]));
 }
 
+// Whether the grid encodes the whole message's bytes again; the check sum is left out,
+// a wrong one shows as bad.
+bool givesBack(const ParamGrid& grid, const MessageBytes& b, const base::NameTables& tables)
+{
+    ParamGrid trial = grid;
+    const bus::Bytes again = sendBytes(EncodeMessage(trial, tables, trial.lastColumn()).text);
+    return again.size() == b.size() && std::equal(b.data(), b.data() + b.size() - 1, again.begin());
+}
+
 } // namespace
 
 bool CopyBack(ParamGrid& grid, std::string_view text, const base::NameTables& tables, int devId,
@@ -357,6 +351,16 @@ bool CopyBack(ParamGrid& grid, std::string_view text, const base::NameTables& ta
         }
     }
     fill(grid, b, tables);
+    // A whole Config or ConfigAnswer its sub-command's layout cannot give back (shorter
+    // than the sub-command's fields, a text without its closing zero): a column per byte
+    // and the sub-command as its code, as typed.
+    if ((code == bus::kindConfig || code == bus::kindConfigAnswer) && b.lengthHeld() &&
+        b.size() == static_cast<std::size_t>(delka) && delka > bus::posSubCommand + 1 && !givesBack(grid, b, tables)) {
+        LayoutKind(grid, bus::KindNameOrHex(code), devId);
+        resizeWithTitles(grid, delka, colParams + 1);
+        grid.setValue(colDelka, lengthText(delka));
+        fill(grid, b, tables, false);
+    }
     return true;
 }
 
