@@ -297,13 +297,14 @@ void fill(ParamGrid& grid, const MessageBytes& b, const base::NameTables& tables
         grid.setValue(grid.lastColumn(), base::hex2(b.data()[p]));
 }
 
-// Whether the grid encodes the whole message's bytes again; the check sum is left out,
-// a wrong one shows as bad.
+// Whether the grid encodes the whole message's bytes again, every cell good; the check
+// sum is left out, a wrong one shows as bad.
 bool givesBack(const ParamGrid& grid, const MessageBytes& b, const base::NameTables& tables)
 {
     ParamGrid trial = grid;
-    const bus::Bytes again = sendBytes(EncodeMessage(trial, tables, trial.lastColumn()).text);
-    return again.size() == b.size() && std::equal(b.data(), b.data() + b.size() - 1, again.begin());
+    const EncodedMessage encoded = EncodeMessage(trial, tables, trial.lastColumn());
+    const bus::Bytes again = sendBytes(encoded.text);
+    return encoded.good && again.size() == b.size() && std::equal(b.data(), b.data() + b.size() - 1, again.begin());
 }
 
 } // namespace

@@ -319,6 +319,7 @@ TEST_F(ComposeTest, CopyBackThatCannotGiveTheBytesBackShowsBad)
         {"01 0A FE 07 01 18 29", true},                    // the same as a Config
         {"07 FE 42 06 0A 57", true},                       // an answer without a sub-command
         {"07 31 FE 09 30 20 41 42 12", true},              // cfgChDir whose name has no closing zero
+        {"07 FE FE 07 00 0A 14", true},
         {"01 00 FE 07 00 09 10", false},                   // a wrong check sum
         {"01 00 FE 07 00 09 0F 55", false},                // a byte beyond the length
         {"0D 05 FE 0B 00 01 4D 3C", false},                // cut short
