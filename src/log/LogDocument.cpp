@@ -68,7 +68,9 @@ std::string_view LogDocument::lineText(std::size_t i) const
     if (i + 1 == lineCount())
         return m_tail.text;
     const Sealed& s = m_sealed[i];
-    return {s.data + s.entryCount * sizeof(PackedEntry), s.textSize};
+    if (s.textSize == 0)
+        return {};
+    return {dataOf(s) + s.entryCount * sizeof(PackedEntry), s.textSize};
 }
 
 std::span<const LogDocument::PackedEntry> LogDocument::lineEntries(std::size_t i) const
@@ -76,7 +78,9 @@ std::span<const LogDocument::PackedEntry> LogDocument::lineEntries(std::size_t i
     if (i + 1 == lineCount())
         return m_tail.entries;
     const Sealed& s = m_sealed[i];
-    return {reinterpret_cast<const PackedEntry*>(s.data), s.entryCount};
+    if (s.entryCount == 0)
+        return {};
+    return {reinterpret_cast<const PackedEntry*>(dataOf(s)), s.entryCount};
 }
 
 LogDocument::Line LogDocument::getLine(std::size_t i) const
@@ -88,42 +92,6 @@ LogDocument::Line LogDocument::getLine(std::size_t i) const
     return l;
 }
 
-char* LogDocument::allocate(std::size_t bytes)
-{
-    bytes = (bytes + 3) & ~std::size_t{3};
-    if (bytes > m_chunkLeft) {
-        const std::size_t size = std::max(bytes, kChunkSize);
-        m_chunks.push_back(std::make_unique<char[]>(size));
-        m_chunkPos = m_chunks.back().get();
-        m_chunkLeft = size;
-        m_chunkCapacity += size;
-    }
-    char* p = m_chunkPos;
-    m_chunkPos += bytes;
-    m_chunkLeft -= bytes;
-    m_arenaBytes += bytes;
-    m_liveBytes += bytes;
-    return p;
-}
-
-LogDocument::Sealed LogDocument::seal(const Line& line)
-{
-    Sealed s;
-    s.entryCount = static_cast<std::uint32_t>(line.entries.size());
-    s.textSize = static_cast<std::uint32_t>(line.text.size());
-    const std::size_t entryBytes = line.entries.size() * sizeof(PackedEntry);
-    const std::size_t total = entryBytes + line.text.size();
-    if (total == 0)
-        return s;
-    char* p = allocate(total);
-    if (entryBytes)
-        std::memcpy(p, line.entries.data(), entryBytes);
-    if (!line.text.empty())
-        std::memcpy(p + entryBytes, line.text.data(), line.text.size());
-    s.data = p;
-    return s;
-}
-
 namespace {
 std::size_t sealedBytes(std::uint32_t textSize, std::uint32_t entryCount)
 {
@@ -131,6 +99,76 @@ std::size_t sealedBytes(std::uint32_t textSize, std::uint32_t entryCount)
     return (total + 3) & ~std::size_t{3};
 }
 } // namespace
+
+char* LogDocument::allocate(std::size_t bytes, Sealed& at)
+{
+    bytes = (bytes + 3) & ~std::size_t{3};
+    if (m_chunks.empty() || bytes > m_chunks.back().size - m_chunks.back().used) {
+        Chunk c;
+        c.size = std::max(bytes, kChunkSize);
+        c.data = std::make_unique_for_overwrite<char[]>(c.size);
+        m_chunkCapacity += c.size;
+        // The block being left is freed when its lines are already gone.
+        if (!m_chunks.empty() && m_chunks.back().live == 0) {
+            m_chunkCapacity -= m_chunks.back().size;
+            m_arenaBytes -= m_chunks.back().used;
+            m_chunks.back().data.reset();
+        }
+        m_chunks.push_back(std::move(c));
+        while (m_chunks.size() > 1 && !m_chunks.front().data) {
+            m_chunks.pop_front();
+            ++m_firstChunk;
+        }
+    }
+    Chunk& c = m_chunks.back();
+    at.chunk = m_firstChunk + static_cast<std::uint32_t>(m_chunks.size() - 1);
+    at.offset = static_cast<std::uint32_t>(c.used);
+    char* p = c.data.get() + c.used;
+    c.used += bytes;
+    c.live += bytes;
+    m_arenaBytes += bytes;
+    m_liveBytes += bytes;
+    return p;
+}
+
+void LogDocument::release(const Sealed& s)
+{
+    const std::size_t bytes = sealedBytes(s.textSize, s.entryCount);
+    if (bytes == 0)
+        return;
+    m_liveBytes -= bytes;
+    const std::size_t i = s.chunk - m_firstChunk;
+    Chunk& c = m_chunks[i];
+    c.live -= bytes;
+    if (c.live > 0 || i + 1 == m_chunks.size())
+        return; // the last block goes on being filled
+    m_chunkCapacity -= c.size;
+    m_arenaBytes -= c.used;
+    c.data.reset();
+    while (!m_chunks.front().data) {
+        m_chunks.pop_front();
+        ++m_firstChunk;
+    }
+}
+
+LogDocument::Sealed LogDocument::seal(std::string_view text, std::span<const PackedEntry> entries)
+{
+    Sealed s;
+    s.entryCount = static_cast<std::uint32_t>(entries.size());
+    s.textSize = static_cast<std::uint32_t>(text.size());
+    const std::size_t entryBytes = entries.size() * sizeof(PackedEntry);
+    const std::size_t total = entryBytes + text.size();
+    if (total == 0)
+        return s;
+    char* p = allocate(total, s);
+    if (entryBytes)
+        std::memcpy(p, entries.data(), entryBytes);
+    if (!text.empty())
+        std::memcpy(p + entryBytes, text.data(), text.size());
+    return s;
+}
+
+LogDocument::Sealed LogDocument::seal(const Line& line) { return seal(line.text, line.entries); }
 
 void LogDocument::noteLength(std::string_view text)
 {
@@ -167,6 +205,8 @@ void LogDocument::endLine()
     m_sealed.push_back(seal(m_tail));
     m_tail.text.clear();
     m_tail.entries.clear();
+    if (m_maxLines != 0 && lineCount() > m_maxLines)
+        dropOldest();
 }
 
 void LogDocument::writeLine(const CutLine& line)
@@ -192,22 +232,82 @@ void LogDocument::clearLog()
     m_tail = Line{};
     m_lastAttribute = Attr::Plain;
     m_chunks.clear();
-    m_chunkPos = nullptr;
-    m_chunkLeft = 0;
+    m_firstChunk = 0;
     m_arenaBytes = m_liveBytes = m_chunkCapacity = 0;
     m_maxLineChars = 0;
+    m_dropped = m_shift = 0;
+    m_hasNote = false;
     ++m_revision;
+}
+
+void LogDocument::setMaxLines(std::size_t lines)
+{
+    m_maxLines = lines == 0 ? 0 : std::max(lines, kMinMaxLines);
+}
+
+std::string LogDocument::droppedNote(std::uint64_t count, std::string_view place)
+{
+    // The count in groups of three digits, as the program writes large numbers.
+    const std::string digits = std::to_string(count);
+    std::string number;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            number += ' ';
+        number += digits[i];
+    }
+    std::string note = "… ";
+    if (count == 1)
+        note += "vypuštěn 1 starší řádek";
+    else if (count >= 2 && count <= 4)
+        note += "vypuštěny " + number + " starší řádky";
+    else
+        note += "vypuštěno " + number + " starších řádků";
+    if (!place.empty()) {
+        note += " (jsou ";
+        note += place;
+        note += ')';
+    }
+    return note;
+}
+
+void LogDocument::dropOldest()
+{
+    while (lineCount() > m_maxLines) {
+        // Never the line under construction; the note stays first.
+        const std::size_t first = m_hasNote ? 1 : 0;
+        const std::size_t count = std::min(m_maxLines / kDropDivisor, m_sealed.size() - first);
+        if (count == 0)
+            return;
+        if (m_hasNote) {
+            release(m_sealed.front());
+            m_sealed.pop_front();
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            release(m_sealed.front());
+            m_sealed.pop_front();
+        }
+        m_dropped += count;
+        m_shift += m_hasNote ? count : count - 1;
+        m_hasNote = true;
+        const std::string note = droppedNote(m_dropped, m_droppedPlace);
+        noteLength(note);
+        const PackedEntry entry = pack(static_cast<std::uint32_t>(note.size()), Attr::Status);
+        m_sealed.push_front(seal(note, std::span<const PackedEntry>(&entry, 1)));
+    }
 }
 
 void LogDocument::replaceLines(std::size_t first, std::size_t count, std::vector<Line>&& lines)
 {
     const std::size_t total = lineCount();
+    // An edit of the note makes it an ordinary line: the next drop writes a note of its own.
+    if (first == 0)
+        m_hasNote = false;
     for (const Line& l : lines)
         noteLength(l.text);
     if (first + count >= total) {
         // The last line is among the replaced ones.
         for (std::size_t i = first; i < m_sealed.size(); ++i)
-            m_liveBytes -= sealedBytes(m_sealed[i].textSize, m_sealed[i].entryCount);
+            release(m_sealed[i]);
         m_sealed.resize(std::min(first, m_sealed.size()));
         if (lines.empty()) {
             if (m_sealed.empty()) {
@@ -215,7 +315,7 @@ void LogDocument::replaceLines(std::size_t first, std::size_t count, std::vector
                 m_tail = Line{};
             } else {
                 m_tail = getLine(m_sealed.size() - 1);
-                m_liveBytes -= sealedBytes(m_sealed.back().textSize, m_sealed.back().entryCount);
+                release(m_sealed.back());
                 m_sealed.pop_back();
             }
         } else {
@@ -226,12 +326,13 @@ void LogDocument::replaceLines(std::size_t first, std::size_t count, std::vector
                 m_sealed.push_back(seal(l));
         }
     } else {
-        for (std::size_t i = first; i < first + count; ++i)
-            m_liveBytes -= sealedBytes(m_sealed[i].textSize, m_sealed[i].entryCount);
+        // Sealed before the old lines are released, so that their block stays while read.
         std::vector<Sealed> recs;
         recs.reserve(lines.size());
         for (const Line& l : lines)
             recs.push_back(seal(l));
+        for (std::size_t i = first; i < first + count; ++i)
+            release(m_sealed[i]);
         if (recs.size() == count) {
             std::copy(recs.begin(), recs.end(), m_sealed.begin() + static_cast<std::ptrdiff_t>(first));
             ++m_revision;
@@ -251,16 +352,17 @@ void LogDocument::compactIfWasteful()
     if (m_arenaBytes <= 2 * m_liveBytes + kCompactSlack)
         return;
     auto oldChunks = std::move(m_chunks);
+    const std::uint32_t oldFirst = m_firstChunk;
     m_chunks.clear();
-    m_chunkPos = nullptr;
-    m_chunkLeft = 0;
+    m_firstChunk = 0;
     m_arenaBytes = m_liveBytes = m_chunkCapacity = 0;
     for (Sealed& s : m_sealed) {
-        Line l;
-        l.text = std::string_view(s.data + s.entryCount * sizeof(PackedEntry), s.textSize);
-        const auto* e = reinterpret_cast<const PackedEntry*>(s.data);
-        l.entries.assign(e, e + s.entryCount);
-        s = seal(l);
+        if (s.textSize == 0 && s.entryCount == 0)
+            continue;
+        const char* data = oldChunks[s.chunk - oldFirst].data.get() + s.offset;
+        const auto* e = reinterpret_cast<const PackedEntry*>(data);
+        s = seal(std::string_view(data + s.entryCount * sizeof(PackedEntry), s.textSize),
+                 std::span<const PackedEntry>(e, s.entryCount));
     }
 }
 
@@ -376,8 +478,14 @@ std::string LogDocument::text(TextPos from, TextPos to) const
 
 std::size_t LogDocument::memoryUsage() const
 {
-    return m_chunkCapacity + m_sealed.capacity() * sizeof(Sealed) + m_chunks.capacity() * sizeof(void*) +
-           m_tail.text.capacity() + m_tail.entries.capacity() * sizeof(PackedEntry);
+    // The deque's share as its implementation allocates it: nodes of kDequeNode bytes,
+    // partly filled at both ends, and a map of one pointer per node with room to grow.
+    constexpr std::size_t kDequeNode = 512;
+    const std::size_t perNode = std::max<std::size_t>(1, kDequeNode / sizeof(Sealed));
+    const std::size_t nodes = m_sealed.size() / perNode + 2;
+    const std::size_t table = nodes * kDequeNode + 2 * nodes * sizeof(void*);
+    return m_chunkCapacity + table + m_chunks.size() * sizeof(Chunk) + m_tail.text.capacity() +
+           m_tail.entries.capacity() * sizeof(PackedEntry);
 }
 
 } // namespace lumo::log

@@ -71,11 +71,27 @@ void LogSearch::setPattern(std::string_view text, bool matchCase)
 void LogSearch::update(const LogDocument& doc)
 {
     const std::size_t lines = doc.lineCount();
-    if (!m_valid || doc.revision() != m_revision || lines < m_done) {
+    const std::uint64_t by = m_valid ? doc.shift() - m_shift : 0;
+    if (!m_valid || doc.revision() != m_revision || by >= m_done || lines < m_done - by) {
         m_matches.clear();
         m_done = 0;
         m_revision = doc.revision();
+        m_shift = doc.shift();
         m_valid = true;
+    } else if (by > 0) {
+        // Lines up to `by` were dropped (or were the note); the rest moved up by `by`.
+        const auto kept = std::find_if(m_matches.begin(), m_matches.end(),
+                                       [by](const SearchMatch& m) { return m.line > by; });
+        m_matches.erase(m_matches.begin(), kept);
+        for (SearchMatch& m : m_matches)
+            m.line -= static_cast<std::uint32_t>(by);
+        m_done -= static_cast<std::size_t>(by);
+        m_shift = doc.shift();
+        // The note, line 0, says something new.
+        std::vector<SearchMatch> rest;
+        rest.swap(m_matches);
+        searchLines(doc, 0, 1);
+        m_matches.insert(m_matches.end(), rest.begin(), rest.end());
     }
     // The last line may still grow or be typed into: it is searched anew every time.
     while (!m_matches.empty() && m_matches.back().line >= m_done)

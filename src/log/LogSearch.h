@@ -40,6 +40,8 @@ public:
     // Brings the matches up to date with doc: lines added since the last update are
     // searched, and the last line (the one under construction) again; after an edit or a
     // clear of the document (its revision moved) the whole document is searched again.
+    // After a drop of the oldest lines the matches move up with their lines and only the
+    // note of dropped lines is searched again.
     void update(const LogDocument& doc);
 
     std::size_t count() const { return m_matches.size(); }
@@ -62,6 +64,7 @@ private:
     // Lines [0, m_done) are searched and will not change without a new revision.
     std::size_t m_done = 0;
     std::uint64_t m_revision = 0;
+    std::uint64_t m_shift = 0; // the document's shift() at the last update
     bool m_valid = false; // m_done and m_revision describe the document
     std::string m_folded; // reused buffer
 };

@@ -123,3 +123,130 @@ TEST(LogDocument, ManyLinesStayIntactAcrossArenaChunksAndCompaction)
     EXPECT_EQ(entries(d, 12344), "6:fmtPrikaz 111:fmtData");
     EXPECT_LT(d.memoryUsage() / 30000, 500u);
 }
+
+TEST(LogDocument, LineEditsAcrossTableBlocksMatchAPlainModel)
+{
+    // Edits that add and remove whole lines move the line table's entries across the
+    // borders of its blocks; the document must read as a plain list of lines edited alike.
+    struct Case {
+        const char* what;
+        TextPos from, to; // removed first (when different)
+        const char* inserted; // then inserted at from
+    };
+    const Case cases[] = {
+        {"split one line into many", {31, 2}, {31, 2}, "a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\nl\nm\nn\no\np\nq\nr\ns\nt\nu\nv\nw\nx\ny\nz\n0\n1\n2\n3\n4\n5\n6"},
+        {"join lines of three blocks", {20, 1}, {90, 3}, ""},
+        {"replace many lines by a few", {5, 0}, {150, 0}, "P\nQ"},
+        {"remove up to the last line", {60, 4}, {199, 0}, ""},
+        {"remove from the first line", {0, 0}, {70, 2}, "\n\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogDocument d;
+        std::vector<std::string> model;
+        for (int i = 0; i < 200; ++i) {
+            model.push_back("line " + std::to_string(i));
+            d.writeLine(cutOf({{model.back().c_str(), Attr::Data}}));
+        }
+        model.emplace_back();
+        // The same edit on the model: remove [from, to), insert at from.
+        std::string joined = model[c.from.line].substr(0, c.from.column) + c.inserted +
+                             model[c.to.line].substr(c.to.column);
+        model.erase(model.begin() + static_cast<long>(c.from.line), model.begin() + static_cast<long>(c.to.line) + 1);
+        std::vector<std::string> parts;
+        for (std::size_t start = 0;;) {
+            const auto nl = joined.find('\n', start);
+            parts.push_back(joined.substr(start, nl - start));
+            if (nl == std::string::npos)
+                break;
+            start = nl + 1;
+        }
+        model.insert(model.begin() + static_cast<long>(c.from.line), parts.begin(), parts.end());
+
+        if (c.from != c.to)
+            d.removeText(c.from, c.to);
+        d.insertText(c.from, c.inserted);
+        ASSERT_EQ(d.lineCount(), model.size());
+        for (std::size_t i = 0; i < model.size(); ++i)
+            ASSERT_EQ(d.lineText(i), model[i]) << "line " << i;
+    }
+}
+
+TEST(LogDocument, DroppedLinesNoteSaysHowManyAndWhere)
+{
+    struct Case {
+        std::uint64_t count;
+        const char* place;
+        const char* note;
+    };
+    const Case cases[] = {
+        {1, "", "… vypuštěn 1 starší řádek"},
+        {3, "", "… vypuštěny 3 starší řádky"},
+        {5, "", "… vypuštěno 5 starších řádků"},
+        {1000, "", "… vypuštěno 1 000 starších řádků"},
+        {1234567, "v záznamu zaznam-2026-12-16-080000.lumocap",
+         "… vypuštěno 1 234 567 starších řádků (jsou v záznamu zaznam-2026-12-16-080000.lumocap)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LogDocument::droppedNote(c.count, c.place), c.note) << c.count;
+}
+
+TEST(LogDocument, CeilingDropsTheOldestLinesInBlocksBehindANote)
+{
+    LogDocument d;
+    d.setMaxLines(64); // blocks of 4 lines
+    d.setDroppedPlace("v záznamu a.lumocap");
+    std::size_t written = 0;
+    auto write = [&](std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i, ++written)
+            d.writeLine(cutOf({{"Byte ", Attr::Prikaz}, {("n=" + std::to_string(written)).c_str(), Attr::Data}}));
+    };
+    write(63); // 63 lines and the one under construction: at the ceiling
+    EXPECT_EQ(d.droppedLines(), 0u);
+    EXPECT_EQ(d.lineText(0), "Byte n=0");
+
+    write(1);
+    EXPECT_EQ(d.droppedLines(), 4u);
+    EXPECT_EQ(d.shift(), 3u); // four lines out, the note in
+    ASSERT_EQ(d.lineCount(), 62u);
+    EXPECT_EQ(d.lineText(0), "… vypuštěny 4 starší řádky (jsou v záznamu a.lumocap)");
+    EXPECT_EQ(entries(d, 0), std::to_string(d.lineText(0).size()) + ":fmtStatus");
+    EXPECT_EQ(d.lineText(1), "Byte n=4");
+    EXPECT_EQ(d.lineText(60), "Byte n=63");
+
+    // Later drops take the next block and rewrite the note; nothing else moves.
+    d.setDroppedPlace("");
+    write(1000);
+    EXPECT_EQ(d.droppedLines() % 4, 0u);
+    EXPECT_LE(d.lineCount(), 64u);
+    const std::size_t n = d.lineCount();
+    EXPECT_EQ(d.lineText(0), LogDocument::droppedNote(d.droppedLines(), ""));
+    EXPECT_EQ(d.lineText(1), "Byte n=" + std::to_string(d.droppedLines()));
+    EXPECT_EQ(d.lineText(n - 2), "Byte n=1063");
+    EXPECT_EQ(d.droppedLines() + n - 2, written);
+
+    // An edited note is an ordinary line: the next drop writes a note of its own.
+    d.insertText({0, 0}, "x");
+    const std::uint64_t before = d.droppedLines();
+    write(64 - d.lineCount() + 1);
+    EXPECT_EQ(d.droppedLines(), before + 4);
+    EXPECT_EQ(d.lineText(0), LogDocument::droppedNote(d.droppedLines(), ""));
+
+    d.clearLog();
+    EXPECT_EQ(d.droppedLines(), 0u);
+    EXPECT_EQ(d.shift(), 0u);
+}
+
+TEST(LogDocument, DroppedLinesGiveTheirMemoryBack)
+{
+    LogDocument d;
+    d.setMaxLines(20000);
+    const std::string body(100, 'x');
+    for (int i = 0; i < 20000; ++i)
+        d.writeLine(cutOf({{"L", Attr::Prikaz}, {body.c_str(), Attr::Data}}));
+    const std::size_t full = d.memoryUsage();
+    for (int i = 0; i < 200000; ++i)
+        d.writeLine(cutOf({{"L", Attr::Prikaz}, {body.c_str(), Attr::Data}}));
+    EXPECT_GT(d.droppedLines(), 180000u);
+    EXPECT_LT(d.memoryUsage(), full + full / 16);
+}

@@ -131,3 +131,27 @@ TEST(LogSearch, NextAndPreviousWrapRound)
     s.update(d);
     EXPECT_FALSE(s.next({0, 0}, true));
 }
+
+TEST(LogSearch, MatchesMoveWithTheirLinesAcrossDrops)
+{
+    // Updated now and then while the log drops its oldest lines, the matches must be
+    // those of a search of the whole document as it is, the note included.
+    for (const char* pattern : {"=7", "vypuštěn", "Byte"}) {
+        SCOPED_TRACE(pattern);
+        LogDocument d;
+        d.setMaxLines(48);
+        LogSearch s;
+        s.setPattern(pattern, false);
+        for (int i = 0; i < 400; ++i) {
+            append(d, ("Byte n=" + std::to_string(i)).c_str());
+            if (i % 7 == 0 || i % 11 == 0) {
+                s.update(d);
+                LogSearch fresh;
+                fresh.setPattern(pattern, false);
+                fresh.update(d);
+                ASSERT_EQ(found(s), found(fresh)) << "after line " << i;
+            }
+        }
+        EXPECT_GT(d.droppedLines(), 300u);
+    }
+}
