@@ -86,15 +86,29 @@ LogView::~LogView() = default;
 void LogView::writeLine(const CutLine& line)
 {
     m_doc.writeLine(line);
+    if (m_doc.shift() != m_shiftSeen)
+        linesDropped();
     ++m_linesSinceRefresh;
     if (!m_following)
         ++m_linesWhilePaused;
     scheduleRefresh();
 }
 
+void LogView::linesDropped()
+{
+    const std::uint64_t by = m_doc.shift() - m_shiftSeen;
+    m_shiftSeen = m_doc.shift();
+    for (TextPos* p : {&m_caret, &m_anchor, &m_selStart, &m_selEnd})
+        *p = m_doc.clamp(LogDocument::movedUp(*p, by));
+    QScrollBar* v = verticalScrollBar();
+    v->setValue(static_cast<int>(LogDocument::movedUp({static_cast<std::size_t>(v->value()), 0}, by).line));
+    viewport()->update();
+}
+
 void LogView::clearLog()
 {
     m_doc.clearLog();
+    m_shiftSeen = 0;
     m_caret = m_anchor = m_selStart = m_selEnd = TextPos{};
     m_desiredChars = -1;
     setFollowing(true);

@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 class QToolButton;
 
@@ -29,6 +31,11 @@ public:
     ~LogView() override;
 
     const LogDocument& document() const { return m_doc; }
+    // The log's ceiling of lines (0: none) and where dropped lines are (see LogDocument).
+    // Across a drop the caret, the selection, the matches and the lines in view stay on
+    // their lines; what was on a dropped line goes to the top.
+    void setMaxLines(std::size_t lines) { m_doc.setMaxLines(lines); }
+    void setDroppedPlace(std::string place) { m_doc.setDroppedPlace(std::move(place)); }
 
     // LogSink
     void writeLine(const CutLine& line) override;
@@ -134,8 +141,10 @@ private:
     void onScrollAction(int action);
     void updateFollowButton();
     void syncSearch();
+    void linesDropped();
 
     LogDocument m_doc;
+    std::uint64_t m_shiftSeen = 0; // m_doc.shift() that the positions below are for
     TextPos m_caret;
     TextPos m_anchor;   // the fixed end of a selection being made
     TextPos m_selStart; // selection [start, end), empty when equal

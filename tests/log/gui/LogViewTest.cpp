@@ -263,3 +263,54 @@ TEST(LogView, WhatPausesAndWhatResumes)
         EXPECT_TRUE(f.v.following()) << name;
     }
 }
+
+TEST(LogView, ADropOfTheOldestLinesKeepsWhatTheReaderSeesSelectsAndFinds)
+{
+    FollowingView f;
+    f.v.clearLog();
+    f.v.setMaxLines(64); // drops blocks of 4
+    for (int i = 0; i < 60; ++i) {
+        append(f.v, ("Byte n=" + std::to_string(i)).c_str());
+        f.v.followEnd();
+    }
+    f.v.setSearchPattern("n=3", true);
+    QApplication::processEvents();
+    // Reading back: line 30 at the top, lines 31 to 33 partly selected.
+    f.v.setFollowing(false);
+    f.v.verticalScrollBar()->setValue(30);
+    f.v.setSelection({31, 5}, {33, 3});
+    const QString selected = f.v.selectedText();
+
+    f.receive(0);
+    for (int i = 60; i < 80; ++i)
+        append(f.v, ("Byte n=" + std::to_string(i)).c_str());
+    QApplication::processEvents();
+    const LogDocument& d = f.v.document();
+    ASSERT_GT(d.droppedLines(), 12u);
+    EXPECT_TRUE(d.lineText(0).starts_with("… vypuštěno ")) << d.lineText(0);
+    // The cutter ends a line of runs with a space.
+    EXPECT_EQ(d.lineText(static_cast<std::size_t>(f.v.firstVisibleLine())), "Byte n=30 ");
+    EXPECT_EQ(f.v.selectedText(), selected);
+    EXPECT_EQ(d.lineText(f.v.caret().line), "Byte n=33 ");
+    LogSearch fresh;
+    fresh.setPattern("n=3", true);
+    fresh.update(d);
+    EXPECT_EQ(f.v.search().count(), fresh.count());
+    EXPECT_TRUE(f.v.findNext(true));
+    EXPECT_EQ(f.v.selectedText(), "n=3");
+
+    // Lines dropped under the reader: the view goes to the top, the note.
+    f.v.setSelection({5, 0}, {6, 2});
+    for (int i = 80; i < 200; ++i)
+        append(f.v, ("Byte n=" + std::to_string(i)).c_str());
+    QApplication::processEvents();
+    EXPECT_FALSE(f.v.hasSelection());
+    EXPECT_EQ(f.v.caret(), (TextPos{}));
+    EXPECT_EQ(f.v.firstVisibleLine(), 0);
+
+    // A view following the end keeps following it.
+    f.v.setFollowing(true);
+    f.receive(100);
+    EXPECT_TRUE(f.atEnd());
+    EXPECT_LE(d.lineCount(), 64u);
+}
