@@ -26,6 +26,7 @@ void CaptureWriter::open(const std::string& path, std::int64_t startUtcUs)
     close();
     m_error.clear();
     m_events = 0;
+    m_bytes = 0;
     m_path = path;
     m_file = std::fopen(path.c_str(), "wb");
     if (!m_file)
@@ -87,6 +88,7 @@ void CaptureWriter::flush()
         fail(errno);
         return;
     }
+    m_bytes += m_pending.size();
     m_pending.clear();
     if (std::fflush(m_file) != 0)
         fail(errno);

@@ -57,6 +57,8 @@ public:
     // The first write error ("" while all went well); the file is closed after it.
     const std::string& error() const { return m_error; }
     std::uint64_t eventsWritten() const { return m_events; }
+    // Bytes of the file so far, header included (handed to the system or still waiting).
+    std::uint64_t bytesWritten() const { return m_bytes + m_pending.size(); }
 
 private:
     void appended();
@@ -72,6 +74,7 @@ private:
     std::int64_t m_pendingSinceMs = 0;
     std::string m_error;
     std::uint64_t m_events = 0;
+    std::uint64_t m_bytes = 0; // handed to the system
 };
 
 } // namespace lumo::capture

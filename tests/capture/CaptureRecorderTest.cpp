@@ -3,6 +3,7 @@
 
 #include "base/Clock.h"
 #include "base/FileError.h"
+#include "base/Utf8Path.h"
 #include "bus/CaptureFile.h"
 #include "support/FileSizeLimit.h"
 #include "support/TextFiles.h"
@@ -11,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -144,6 +146,87 @@ TEST_F(CaptureRecorderTest, AFileThatCannotBeMadeIsAFileError)
 {
     EXPECT_THROW(recorder.start((path / "no" / "such.lumocap").string()), base::FileError);
     EXPECT_FALSE(recorder.recording());
+}
+
+TEST(CaptureRing, KeepsTheNewestFilesEachACompleteCapture)
+{
+    // Messages numbered in their bytes, so that the kept files must hold the newest of
+    // them without a gap; files of a few events each, or no rotation at all.
+    struct Case {
+        std::uint64_t fileBytes;
+        std::size_t fileCount;
+        std::size_t expectFiles;
+    };
+    const Case cases[] = {{600, 3, 3}, {200, 1, 1}, {10'000'000, 4, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fileBytes);
+        const fs::path folder = fs::temp_directory_path() / ("lumo_ring_" + std::to_string(::getpid())) / "nový";
+        fs::remove_all(folder.parent_path());
+        base::VirtualClock clock{0};
+        clock.setLocalBaseMs(1718028202'000); // 2024-06-10 14:03:22 UTC
+        RecordingLog inner;
+        CaptureRecorder recorder{inner, clock};
+        int newFiles = 0;
+        recorder.setOnNewFile([&] { ++newFiles; });
+        CaptureRing ring;
+        ring.folder = base::utf8FromPath(folder);
+        ring.name = "dílna";
+        ring.fileBytes = c.fileBytes;
+        ring.fileCount = c.fileCount;
+        recorder.startRing(ring);
+        constexpr int kMessages = 300;
+        for (int i = 0; i < kMessages; ++i) {
+            clock.advanceUs(1'000'000);
+            const Bytes m{0x0B, 0xFE, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i), 0x00, 0x5A};
+            recorder.LogBusMessage(m.data(), m.size(), -1);
+            if (i % 100 == 50)
+                recorder.AppendLogLine("Buffer full");
+        }
+        EXPECT_EQ(inner.calls.size(), kMessages + 3u); // the log behind got everything
+        ASSERT_EQ(recorder.stop(), "");
+
+        std::vector<fs::path> files;
+        for (const auto& e : fs::directory_iterator(folder))
+            files.push_back(e.path());
+        std::sort(files.begin(), files.end());
+        ASSERT_EQ(files.size(), c.expectFiles);
+        EXPECT_GE(newFiles + 1, static_cast<int>(files.size()));
+        if (c.fileBytes < 1000) {
+            EXPECT_GT(newFiles, 10); // it did go round
+        }
+        std::vector<std::string> kept(recorder.ringFiles().begin(), recorder.ringFiles().end());
+        ASSERT_EQ(kept.size(), files.size());
+        int expected = -1;
+        for (std::size_t f = 0; f < files.size(); ++f) {
+            EXPECT_EQ(base::utf8FromPath(files[f]), kept[f]);
+            // "dílna-00007-2024-06-10-140622.lumocap": its number in the ring and its start.
+            const std::string name = base::utf8FromPath(files[f].filename());
+            const std::string number = std::to_string(newFiles + 1 - files.size() + f + 1);
+            EXPECT_TRUE(name.starts_with("dílna-" + std::string(5 - number.size(), '0') + number + "-2024-06-10-"))
+                << name;
+            EXPECT_TRUE(name.ends_with(".lumocap"));
+            bus::CaptureReader reader(kept[f]);
+            bus::CaptureEvent e;
+            ASSERT_TRUE(reader.next(e));
+            EXPECT_EQ(e.kind, bus::CaptureEvent::Kind::Start);
+            while (reader.next(e)) {
+                if (e.kind != bus::CaptureEvent::Kind::Message)
+                    continue;
+                const int n = e.bytes[2] << 8 | e.bytes[3];
+                if (expected >= 0) {
+                    EXPECT_EQ(n, expected);
+                }
+                expected = n + 1;
+            }
+            EXPECT_EQ(reader.problemCount(), 0u);
+            EXPECT_FALSE(reader.cutShort());
+            if (f + 1 < files.size()) {
+                EXPECT_GE(fs::file_size(files[f]), c.fileBytes);
+            }
+        }
+        EXPECT_EQ(expected, kMessages);
+        fs::remove_all(folder.parent_path());
+    }
 }
 
 // A day of traffic: a million events written through the writer and read back, each
