@@ -7,7 +7,9 @@
 #include "compose/GridLayouts.h"
 #include "compose/ValueSyntax.h"
 
+#include <cfloat>
 #include <charconv>
+#include <cmath>
 
 namespace lumo::compose {
 
@@ -181,11 +183,17 @@ void encodeColumn(Writer& out, const ParamGrid& grid, const base::NameTables& ta
         return;
     }
     case ColumnForm::Single: {
-        // A text that is no number goes out as 0.0, without a marker but not as good.
+        // A text that is no number goes out as 0.0, without a marker but not as good. A
+        // number the single cannot hold (it would reach the device as an infinity) is out
+        // of range, as a Long's is; below FLT_MAX plus half its step it rounds to FLT_MAX.
         const auto x = parseDecimalReal(text);
         if (!x)
             out.markBad();
-        out.token(unsignedBytes(bus::SingleToBits(x.value_or(0.0)), 4, bus::ByteOrder::LowFirst));
+        static const double kSingleLimit = static_cast<double>(FLT_MAX) + std::ldexp(1.0, 103);
+        if (x && !(std::fabs(*x) < kSingleLimit))
+            out.mark(kMark32);
+        else
+            out.token(unsignedBytes(bus::SingleToBits(x.value_or(0.0)), 4, bus::ByteOrder::LowFirst));
         return;
     }
     case ColumnForm::Counted: {

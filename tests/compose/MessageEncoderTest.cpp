@@ -161,6 +161,29 @@ TEST_F(ComposeTest, DoubleThatIsNoNumberGoesOutAsZeroAndNotGood)
     }
 }
 
+// Beyond the single's range a value would reach the device as an infinity: it goes out
+// so, but not good; the largest single is still a number.
+// A value the single cannot hold would reach the device as an infinity: out of range, as
+// a Long's; what rounds to the largest single, or to zero, is a number.
+TEST_F(ComposeTest, DoubleBeyondTheSinglesRangeIsOutOfRange)
+{
+    const char* const outOfRange = "0B 05 FE 0B 00 02 ???????? 1B";
+    const std::pair<const char*, const char*> cases[] = {
+        {"-1e39", outOfRange},
+        {"-21666666666000000000006769259027073684820", outOfRange},
+        {"1e999", outOfRange},
+        {"340282356779733661637539395458142568448", outOfRange}, // FLT_MAX + half its step
+        {"3.4028235e38", "0B 05 FE 0B 00 02 FFFF7F7F 17"},                     // rounds to FLT_MAX
+        {"-3.40282347e38", "0B 05 FE 0B 00 02 FFFF7FFF 97"},
+        {"1e-50", "0B 05 FE 0B 00 02 00000000 1B"},
+    };
+    for (const auto& [cell, text] : cases) {
+        run(*this, {"", "Double", nullptr, header({{5, "2"}, {6, cell}}), "", false});
+        EXPECT_EQ(this->text(), text) << cell;
+        EXPECT_EQ(composer.good, std::string(text) != outOfRange) << cell;
+    }
+}
+
 TEST_F(ComposeTest, CheckSumGoesToTheLastColumnUnlessItIsBeingEdited)
 {
     kind("Byte");
