@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
@@ -23,6 +24,8 @@ namespace lumo::log {
 namespace {
 
 constexpr int kMargin = 2; // px left of the text
+// Shaped lines kept; a screen holds some 60 to 80 lines, a selection pass paints each twice.
+constexpr std::size_t kShapedLines = 256;
 
 QFont logFont()
 {
@@ -53,8 +56,10 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent)
         f.setBold(i & 1);
         f.setItalic(i & 2);
         m_fonts[static_cast<std::size_t>(i)] = f;
+        m_fontAscent[static_cast<std::size_t>(i)] = QFontMetricsF(f).ascent();
     }
     setFont(base);
+    m_shapedCache.resize(kShapedLines);
     const QFontMetricsF fm(base);
     m_charWidth = fm.horizontalAdvance(QLatin1Char('M'));
     m_lineHeight = static_cast<int>(std::ceil(fm.height()));
@@ -102,7 +107,8 @@ void LogView::linesDropped()
         *p = m_doc.clamp(LogDocument::movedUp(*p, by));
     QScrollBar* v = verticalScrollBar();
     v->setValue(static_cast<int>(LogDocument::movedUp({static_cast<std::size_t>(v->value()), 0}, by).line));
-    viewport()->update();
+    ++m_epoch; // shaped lines are kept by their index
+    updateAll();
 }
 
 void LogView::clearLog()
@@ -146,7 +152,53 @@ void LogView::refresh()
     if (!m_following)
         updateFollowButton();
     syncSearch();
+    updateChanged();
+}
+
+void LogView::updateChanged()
+{
+    const std::size_t n = m_doc.lineCount();
+    if (m_doc.revision() != m_shownRevision || n < m_shownLines) {
+        ++m_epoch;
+        updateAll();
+    } else if (n > m_shownLines) {
+        // The line that was under construction got its text; the lines after it are new.
+        updateLines(m_shownLines > 0 ? m_shownLines - 1 : 0, n - 1);
+    }
+    m_shownRevision = m_doc.revision();
+    m_shownLines = n;
+    if (m_caret != m_shownCaret) {
+        viewport()->update(caretRect(m_shownCaret));
+        viewport()->update(caretRect(m_caret));
+        m_shownCaret = m_caret;
+    }
+}
+
+void LogView::updateAll()
+{
     viewport()->update();
+    m_shownCaret = m_caret;
+}
+
+void LogView::updateLines(std::size_t first, std::size_t last)
+{
+    const std::size_t top = static_cast<std::size_t>(firstVisibleLine());
+    const std::size_t rows = static_cast<std::size_t>(viewport()->height() / m_lineHeight + 1);
+    if (last < top || first > top + rows)
+        return;
+    const std::size_t a = std::max(first, top) - top;
+    const std::size_t b = std::min(last, top + rows) - top;
+    viewport()->update(QRect(0, static_cast<int>(a) * m_lineHeight, viewport()->width(),
+                             static_cast<int>(b - a + 1) * m_lineHeight));
+}
+
+QRect LogView::caretRect(TextPos pos) const
+{
+    const long row = static_cast<long>(pos.line) - firstVisibleLine();
+    if (row < 0 || row > viewport()->height() / m_lineHeight + 1)
+        return {};
+    const int x = static_cast<int>(std::floor(xOfColumn(pos.line, pos.column)));
+    return {x - 1, static_cast<int>(row) * m_lineHeight, 4, m_lineHeight};
 }
 
 void LogView::syncSearch()
@@ -167,7 +219,7 @@ void LogView::setSearchPattern(const std::string& text, bool matchCase)
     m_search.setPattern(text, matchCase);
     m_search.update(m_doc);
     m_reportedMatches = m_search.count();
-    viewport()->update();
+    updateAll();
     emit searchUpdated();
 }
 
@@ -222,7 +274,17 @@ void LogView::updateScrollBars()
     horizontalScrollBar()->setSingleStep(static_cast<int>(m_charWidth));
 }
 
-void LogView::scrollContentsBy(int, int) { viewport()->update(); }
+void LogView::scrollContentsBy(int dx, int dy)
+{
+    // The pixels that stay on the screen move; only what comes into view is painted.
+    // dy is in lines, dx in pixels.
+    if (dx == 0 && std::abs(dy) <= visibleLines())
+        viewport()->scroll(0, dy * m_lineHeight);
+    else if (dy == 0 && std::abs(dx) < viewport()->width())
+        viewport()->scroll(dx, 0);
+    else
+        updateAll();
+}
 
 void LogView::resizeEvent(QResizeEvent* e)
 {
@@ -259,68 +321,93 @@ TextPos LogView::posAt(const QPoint& pt) const
     return {static_cast<std::size_t>(line), base::utf8ColumnOfChar(t, static_cast<std::size_t>(chars))};
 }
 
-void LogView::paintLine(QPainter& p, std::size_t line, qreal y, qreal x0, bool selectedPass)
+const LogView::ShapedLine& LogView::shaped(std::size_t line)
 {
+    // The line under construction changes as it is written: shaped into a scratch slot.
+    const bool last = line + 1 >= m_doc.lineCount();
+    ShapedLine& slot = last ? m_shapedLast : m_shapedCache[line % m_shapedCache.size()];
+    if (!last && slot.line == line && slot.epoch == m_epoch && slot.revision == m_doc.revision())
+        return slot;
+    slot.line = last ? SIZE_MAX : line;
+    slot.epoch = m_epoch;
+    slot.revision = m_doc.revision();
+    slot.runs.clear();
     const std::string_view text = m_doc.lineText(line);
     const auto entries = m_doc.lineEntries(line);
-    const qreal baseline = y + m_ascent;
-    const qreal right = viewport()->width();
-    const QColor selectedColour = palette().color(QPalette::HighlightedText);
     std::size_t chars = 0;
+    auto add = [&](std::size_t a, std::size_t b, Attr attr) {
+        if (b <= a)
+            return;
+        const std::string_view seg = text.substr(a, b - a);
+        const AttrStyle& s = styleOf(attr);
+        ShapedRun run;
+        run.chars = chars;
+        run.width = base::utf8Length(seg);
+        run.font = static_cast<std::uint8_t>((s.bold ? 1 : 0) | (s.italic ? 2 : 0));
+        run.colour = 0xFF000000u | s.rgb;
+        run.text.setText(QString::fromUtf8(seg.data(), static_cast<qsizetype>(seg.size())));
+        run.text.setTextFormat(Qt::PlainText);
+        run.text.prepare(QTransform(), m_fonts[run.font]);
+        chars += run.width;
+        slot.runs.push_back(std::move(run));
+    };
+    std::size_t from = 0;
+    for (auto e : entries) {
+        const std::size_t end = std::min<std::size_t>(LogDocument::endOf(e), text.size());
+        add(from, end, LogDocument::attrOf(e));
+        from = std::max(from, end);
+    }
+    add(from, text.size(), Attr::Plain);
+    return slot;
+}
+
+void LogView::paintLine(QPainter& p, std::size_t line, qreal y, qreal x0, bool selectedPass)
+{
+    const qreal right = viewport()->width();
+    const QRgb selectedColour = palette().color(QPalette::HighlightedText).rgb();
+    const qreal baseline = y + m_ascent;
     int font = -1;
     QRgb pen = 0;
     bool penSet = false;
-    auto draw = [&](std::size_t a, std::size_t b, Attr attr) {
-        if (b <= a)
-            return true;
-        const std::string_view seg = text.substr(a, b - a);
-        const std::size_t segChars = base::utf8Length(seg);
-        const qreal x = x0 + static_cast<qreal>(chars) * m_charWidth;
-        chars += segChars;
+    for (const ShapedRun& run : shaped(line).runs) {
+        const qreal x = x0 + static_cast<qreal>(run.chars) * m_charWidth;
         if (x >= right)
-            return false;
-        if (x + static_cast<qreal>(segChars) * m_charWidth < 0)
-            return true;
-        const AttrStyle& s = styleOf(attr);
-        const int f = (s.bold ? 1 : 0) | (s.italic ? 2 : 0);
-        if (f != font) {
-            p.setFont(m_fonts[static_cast<std::size_t>(f)]);
-            font = f;
+            return;
+        if (x + static_cast<qreal>(run.width) * m_charWidth < 0)
+            continue;
+        if (run.font != font) {
+            p.setFont(m_fonts[run.font]);
+            font = run.font;
         }
-        const QRgb colour = selectedPass ? selectedColour.rgb() : (0xFF000000u | s.rgb);
+        const QRgb colour = selectedPass ? selectedColour : run.colour;
         if (!penSet || colour != pen) {
             p.setPen(QColor::fromRgb(colour));
             pen = colour;
             penSet = true;
         }
-        p.drawText(QPointF(x, baseline), QString::fromUtf8(seg.data(), static_cast<qsizetype>(seg.size())));
-        return true;
-    };
-    std::size_t from = 0;
-    for (auto e : entries) {
-        const std::size_t end = std::min<std::size_t>(LogDocument::endOf(e), text.size());
-        if (!draw(from, end, LogDocument::attrOf(e)))
-            return;
-        from = std::max(from, end);
+        // Placed by its top left corner: the baseline less the font's ascent.
+        p.drawStaticText(QPointF(x, baseline - m_fontAscent[run.font]), run.text);
     }
-    draw(from, text.size(), Attr::Plain);
 }
 
-void LogView::paintEvent(QPaintEvent*)
+void LogView::paintEvent(QPaintEvent* e)
 {
     QPainter p(viewport());
     const QRect r = viewport()->rect();
-    p.fillRect(r, Qt::white);
+    const QRect dirty = e->rect() & r;
+    p.fillRect(dirty, Qt::white);
     const std::size_t n = m_doc.lineCount();
     const std::size_t first = static_cast<std::size_t>(firstVisibleLine());
     const qreal x0 = kMargin - horizontalScrollBar()->value();
-    const std::size_t rows = static_cast<std::size_t>(r.height() / m_lineHeight + 1);
+    // Only the rows the paint event asks for.
+    const std::size_t fromRow = static_cast<std::size_t>(std::max(0, dirty.top()) / m_lineHeight);
+    const std::size_t rows = static_cast<std::size_t>(std::max(0, dirty.bottom()) / m_lineHeight);
     const QColor highlight = palette().color(QPalette::Highlight);
     const bool searching = !m_search.pattern().empty();
     if (searching)
         syncSearch();
     const QColor matchColour(0xFF, 0xE0, 0x4D); // behind every match
-    for (std::size_t row = 0; row <= rows && first + row < n; ++row) {
+    for (std::size_t row = fromRow; row <= rows && first + row < n; ++row) {
         const std::size_t line = first + row;
         const qreal y = static_cast<qreal>(row * static_cast<std::size_t>(m_lineHeight));
         if (searching) {
@@ -350,7 +437,7 @@ void LogView::paintEvent(QPaintEvent*)
     }
     if (hasFocus() && m_caretOn) {
         const std::size_t cl = m_caret.line;
-        if (cl >= first && cl <= first + rows) {
+        if (cl >= first + fromRow && cl <= first + rows) {
             const qreal x = xOfColumn(cl, m_caret.column);
             p.fillRect(QRectF(x, static_cast<qreal>((cl - first) * static_cast<std::size_t>(m_lineHeight)), 2,
                               m_lineHeight),
@@ -385,7 +472,7 @@ void LogView::setCaret(TextPos pos, bool keepSelection)
     m_desiredChars = -1;
     ensureCaretVisible();
     restartBlink();
-    viewport()->update();
+    updateAll();
 }
 
 void LogView::moveCaretToEnd() { setCaret(m_doc.endPos(), true); }
@@ -409,7 +496,7 @@ void LogView::setFollowing(bool on)
         m_desiredChars = -1;
         ensureCaretVisible();
         restartBlink();
-        viewport()->update();
+        updateAll();
     }
     updateFollowButton();
     emit followingChanged(on);
@@ -467,7 +554,7 @@ void LogView::setSelection(TextPos anchor, TextPos caret)
     m_caret = caret;
     m_selStart = std::min(anchor, caret);
     m_selEnd = std::max(anchor, caret);
-    viewport()->update();
+    updateAll();
 }
 
 void LogView::selectAll() { setSelection({}, m_doc.endPos()); }
@@ -475,7 +562,7 @@ void LogView::selectAll() { setSelection({}, m_doc.endPos()); }
 void LogView::clearSelection()
 {
     if (hasSelection())
-        viewport()->update();
+        updateAll();
     m_selStart = m_selEnd = m_anchor = m_caret;
 }
 
@@ -549,7 +636,7 @@ void LogView::moveTo(TextPos pos, bool extend)
     }
     ensureCaretVisible();
     restartBlink();
-    viewport()->update();
+    updateAll();
 }
 
 bool LogView::deleteSelection()
@@ -571,7 +658,7 @@ void LogView::insertAtCaret(const std::string& text)
     m_desiredChars = -1;
     ensureCaretVisible();
     restartBlink();
-    viewport()->update();
+    updateAll();
 }
 
 void LogView::keyPressEvent(QKeyEvent* e)
@@ -653,7 +740,7 @@ void LogView::keyPressEvent(QKeyEvent* e)
         }
         m_desiredChars = -1;
         ensureCaretVisible();
-        viewport()->update();
+        updateAll();
         return;
     case Qt::Key_Delete:
         if (!deleteSelection()) {
@@ -663,7 +750,7 @@ void LogView::keyPressEvent(QKeyEvent* e)
         }
         m_desiredChars = -1;
         ensureCaretVisible();
-        viewport()->update();
+        updateAll();
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter: insertAtCaret("\n"); return;
@@ -735,7 +822,7 @@ void LogView::focusInEvent(QFocusEvent* e)
 {
     QAbstractScrollArea::focusInEvent(e);
     restartBlink();
-    viewport()->update();
+    updateAll();
 }
 
 void LogView::focusOutEvent(QFocusEvent* e)
@@ -745,7 +832,7 @@ void LogView::focusOutEvent(QFocusEvent* e)
         killTimer(m_blinkTimer);
         m_blinkTimer = 0;
     }
-    viewport()->update();
+    updateAll();
 }
 
 void LogView::restartBlink()
@@ -764,7 +851,9 @@ void LogView::timerEvent(QTimerEvent* e)
 {
     if (e->timerId() == m_blinkTimer) {
         m_caretOn = !m_caretOn;
-        viewport()->update();
+        viewport()->update(caretRect(m_shownCaret));
+        viewport()->update(caretRect(m_caret));
+        m_shownCaret = m_caret;
         return;
     }
     QAbstractScrollArea::timerEvent(e);

@@ -6,11 +6,13 @@
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
 #include <QFont>
+#include <QStaticText>
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 class QToolButton;
 
@@ -19,6 +21,13 @@ namespace lumo::log {
 // One of the two log views of the main window (Vypis, Filtred): an editable text view
 // that stores its lines and coloured runs compactly (LogDocument) and paints only the
 // visible lines. As a LogSink it receives the lines AppendLogLine routes to it.
+//
+// A growing log is painted by what changed: the viewport's pixels are scrolled by the
+// lines the view moved, and only the rows that are new (the lines appended, the caret's
+// old and new place) are drawn. Each line's runs are shaped once and kept in a small
+// cache, so that a full repaint (scrolling back, a selection) does not shape them again.
+// Anything but appending (an edit, a clear, dropped lines) changes the document's
+// revision() or shortens it, and the whole view is painted anew.
 //
 // Editing: click, drag, Shift+arrows and double-click select; typing, Enter, Backspace,
 // Delete, Ctrl+X/Ctrl+V edit; Ctrl+A selects all. Ctrl+C (exactly Ctrl) first emits
@@ -137,7 +146,30 @@ private:
     void insertAtCaret(const std::string& text);
     bool deleteSelection();
     void restartBlink();
+    // A line's runs, shaped: where each starts (in characters from the line's start), how
+    // wide it is (in characters), its font (index into m_fonts) and colour.
+    struct ShapedRun {
+        std::size_t chars = 0;
+        std::size_t width = 0;
+        std::uint8_t font = 0;
+        QRgb colour = 0;
+        QStaticText text;
+    };
+    struct ShapedLine {
+        std::size_t line = SIZE_MAX; // SIZE_MAX: empty slot
+        std::uint64_t epoch = 0;
+        std::uint64_t revision = 0; // the document's
+        std::vector<ShapedRun> runs;
+    };
+    const ShapedLine& shaped(std::size_t line);
     void paintLine(QPainter& p, std::size_t line, qreal y, qreal x0, bool selectedPass);
+    // Schedules painting of the whole viewport.
+    void updateAll();
+    // Schedules painting of document lines [first, last] where they are on the viewport.
+    void updateLines(std::size_t first, std::size_t last);
+    QRect caretRect(TextPos pos) const;
+    // After a refresh: what changed since the last one is scheduled for painting.
+    void updateChanged();
     void onScrollAction(int action);
     void updateFollowButton();
     void syncSearch();
@@ -153,6 +185,7 @@ private:
     bool m_dragging = false;
 
     std::array<QFont, 4> m_fonts; // plain, bold, italic, bold italic
+    std::array<qreal, 4> m_fontAscent{};
     qreal m_charWidth = 8;
     int m_lineHeight = 16;
     int m_ascent = 12;
@@ -176,6 +209,20 @@ private:
 
     LogSearch m_search;
     std::size_t m_reportedMatches = 0;
+
+    // What the last refresh left on the screen: the document's line count and revision,
+    // and where the caret is drawn by the paint that is due (a refresh or a blink asks
+    // for its old and new place, updateAll for everything; the caret moves elsewhere only
+    // with one of them, or by followEnd before a refresh). Shaped lines hold for one
+    // revision of the document and one m_epoch, which moves when it got shorter.
+    std::size_t m_shownLines = 0;
+    std::uint64_t m_shownRevision = 0;
+    TextPos m_shownCaret;
+    std::uint64_t m_epoch = 0;
+    // Shaped lines, by line index modulo its size; the line under construction (the
+    // last) is never kept.
+    std::vector<ShapedLine> m_shapedCache;
+    ShapedLine m_shapedLast;
 };
 
 } // namespace lumo::log

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -313,4 +315,113 @@ TEST(LogView, ADropOfTheOldestLinesKeepsWhatTheReaderSeesSelectsAndFinds)
     f.receive(100);
     EXPECT_TRUE(f.atEnd());
     EXPECT_LE(d.lineCount(), 64u);
+}
+
+// The view paints only what changed (scrolled pixels, new lines, the caret's old and new
+// place) and keeps shaped lines: after each step, what is on the screen must equal what
+// a full paint of the same state draws; where marked, that full paint must also equal
+// the paint of a view that never painted before and holds the same lines (a shaped line
+// kept too long shows its old text).
+TEST(LogView, TheScreenMatchesAFullPaintWhateverChanged)
+{
+    QApplication::setCursorFlashTime(0); // the caret stays on
+    QWidget window;
+    window.resize(520, 300);
+    LogView v(&window);
+    v.setGeometry(0, 0, 520, 8 * v.lineHeight() + 40);
+    v.setFrameInterval(0);
+    v.setPausable(true);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    v.setFocus();
+    int serial = 0;
+    auto receive = [&](int lines) {
+        for (int i = 0; i < lines; ++i) {
+            const std::string line = "Long Komu=FE Odkud=01 Delka=0B UID=00 ID=02 Value=" + std::to_string(serial++) +
+                                     " CRC=5A";
+            append(v, line.c_str());
+            v.followEnd();
+        }
+    };
+    // The button "Sledovat konec" lies over the viewport on the screen only: left out.
+    auto withoutButton = [&](QImage image) {
+        image = image.convertToFormat(QImage::Format_RGB32);
+        const QWidget* button = v.findChild<QToolButton*>("SledovatKonecButton");
+        if (button->isVisible()) {
+            QPainter p(&image);
+            p.fillRect(QRect(v.viewport()->mapFrom(&v, button->pos()), button->size()), Qt::black);
+        }
+        return image;
+    };
+    auto onScreen = [&] {
+        const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+        return withoutButton(shown.copy(QRect(v.viewport()->mapTo(&window, QPoint(0, 0)), v.viewport()->size())));
+    };
+    auto fullPaint = [&] { return withoutButton(v.viewport()->grab().toImage()); };
+    auto freshPaint = [&] {
+        LogView twin;
+        twin.setFocusPolicy(Qt::NoFocus); // no caret
+        twin.resize(v.size());
+        twin.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&twin));
+        const LogDocument& d = v.document();
+        for (std::size_t i = 0; i + 1 < d.lineCount(); ++i) {
+            CutLine l;
+            l.text = d.lineText(i);
+            for (auto e : d.lineEntries(i))
+                l.entries.push_back({LogDocument::endOf(e), LogDocument::attrOf(e)});
+            twin.writeLine(l);
+        }
+        QApplication::processEvents();
+        QApplication::processEvents(); // the scroll bars shown take room from the viewport
+        twin.verticalScrollBar()->setValue(v.verticalScrollBar()->value());
+        twin.horizontalScrollBar()->setValue(v.horizontalScrollBar()->value());
+        return withoutButton(twin.viewport()->grab().toImage());
+    };
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        // Compared with a view that never painted: it holds whole lines and no selection.
+        bool fresh;
+    };
+    const Step steps[] = {
+        {"three lines", [&] { receive(3); }, true},
+        {"lines that scroll the view", [&] { receive(20); }, true},
+        {"one more line", [&] { receive(1); }, true},
+        {"a page at once", [&] { receive(12); }, true},
+        {"read back with the scroll bar",
+         [&] { v.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub); }, true},
+        {"lines while paused", [&] { receive(5); }, true},
+        {"typing into a line on the screen", [&] {
+             mouse(v, QEvent::MouseButtonPress, cell(v, 2, 5), Qt::LeftButton);
+             mouse(v, QEvent::MouseButtonRelease, cell(v, 2, 5), Qt::NoButton);
+             QTest::keyClicks(&v, "xy");
+         }, true},
+        {"back to the end", [&] { QTest::keyClick(&v, Qt::Key_End); }, true},
+        {"typing into the last line", [&] { QTest::keyClicks(&v, "ab"); }, false},
+        {"lines after the edit", [&] { receive(2); }, true},
+        {"scrolled right", [&] { v.horizontalScrollBar()->setValue(40); }, true},
+        {"lines while scrolled right", [&] { receive(2); }, true},
+        {"a selection", [&] { v.setSelection({5, 3}, {v.document().lineCount() - 2, 8}); }, false},
+        {"cleared", [&] { v.clearLog(); }, true},
+        {"lines after the clear", [&] { receive(4); }, true},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        // Pending paints reach the screen within a few turns of the event loop.
+        QApplication::processEvents();
+        (void)QTest::qWaitFor([&] { return onScreen() == fullPaint(); }, 2000);
+        EXPECT_EQ(onScreen(), fullPaint()) << "after " << step.name;
+        if (step.fresh) {
+            v.clearFocus(); // no caret, as in the twin
+            EXPECT_EQ(fullPaint(), freshPaint()) << "after " << step.name;
+            window.activateWindow(); // the twin's window took it
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+            v.setFocus();
+        }
+    }
+    EXPECT_TRUE(v.hasFocus()); // so the caret was drawn and moved in every step
 }
