@@ -1,6 +1,7 @@
 #include "app/gui/StartupSequence.h"
 
 #include "app/Startup.h"
+#include "app/gui/Probe.h"
 #include "app/gui/QtPrompter.h"
 #include "app/gui/QtTranslations.h"
 #include "app/gui/RememberedSettings.h"
@@ -14,6 +15,8 @@
 #include "compose/gui/TSelectForm.h"
 #include "firmware/gui/TProgressForm.h"
 #include "link/gui/TLumoKonfigurator2SetForm.h"
+#include "log/HtmlExporter.h"
+#include "log/gui/LogView.h"
 #include "overview/PlotRequest.h"
 #include "overview/gui/PlotReport.h"
 #include "tools/gui/TEncryptForm.h"
@@ -257,6 +260,13 @@ int runTester(int argc, char** argv)
     base::RememberingPrompter prompter(boxes, *settings);
     std::unique_ptr<TMainForm> mainForm = startWindows(prompter, clock, nameTableSearchDirs(args), args);
     new RememberedSettings(*mainForm, *settings, prompter); // owned by the window
+    if (probeWanted()) {
+        reportFirstPaint(mainForm.get());
+        const log::LogView* vypis = mainForm->findChild<log::LogView*>("Vypis");
+        answerLogRequests(mainForm.get(), [vypis] {
+            return vypis ? log::HtmlExporter::plainText(vypis->document()) : std::string();
+        });
+    }
     mainForm->show();
     return app.exec();
 }
