@@ -1,9 +1,15 @@
-// The log view: appending lines, what a shown log costs in memory, the filter rebuild
-// and repainting.
+// The log view: appending lines, what a shown log costs in memory, the filter rebuild,
+// repainting, and the view side by side with a QPlainTextEdit.
 // Targets: appending <= 5 us per line amortised; a shown log view holding 10 000 lines
 // <= 250 bytes per line all told (its first paint and its storage included), at
 // 1 000 000 lines <= 140; filter rebuild of 1 000 000 lines <= 2 s; repainting a full
-// screen <= 16 ms whatever the log's size.
+// screen <= 16 ms whatever the log's size; receiving 100 000 coloured lines into a shown
+// view >= 100 x faster than into a shown QPlainTextEdit.
+//
+// Every view here is shown in a window and paints (the offscreen platform paints into
+// its backing store as a display's does; QT_QPA_PLATFORM=xcb under Xvfb works too). The
+// memory figures come from a fresh process each: the benchmark runs itself again for
+// them, so that nothing measured before has filled the font and glyph caches.
 #include "base/Clock.h"
 #include "base/HexText.h"
 #include "base/NameTables.h"
@@ -11,18 +17,26 @@
 #include "log/MessageRenderer.h"
 #include "log/gui/LogView.h"
 
+#include "log/LogAttributes.h"
+#include "log/RunCutter.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScrollBar>
-
-#include "QtBenchmarkMain.h"
+#include <QTextBlock>
+#include <QTextCursor>
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
+#include <array>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +114,7 @@ void BM_AppendLogLineToView(benchmark::State& state)
         log::LogWriter writer(clock, tables);
         auto view = std::make_unique<log::LogView>();
         view->resize(1200, 800);
+        view->show();
         writer.setLogSink(view.get());
         state.ResumeTiming();
         for (std::size_t i = 0; i < kLines; ++i)
@@ -132,6 +147,33 @@ std::size_t heapInUse()
 void BM_ShownLogViewMemory(benchmark::State& state)
 {
     const auto lines = static_cast<std::size_t>(state.range(0));
+    if (!std::getenv("LUMO_FRESH_PROCESS")) {
+        // This process has painted and shaped text already: the figure comes from a new one.
+        const std::string command = "LUMO_FRESH_PROCESS=1 '" + std::filesystem::canonical("/proc/self/exe").string() +
+                                    "' --benchmark_filter='^BM_ShownLogViewMemory/" + std::to_string(lines) +
+                                    "' 2>&1";
+        for (auto _ : state) {
+            FILE* child = ::popen(command.c_str(), "r");
+            char text[512];
+            double all = -1, store = -1, textBytes = -1;
+            while (child && std::fgets(text, sizeof text, child)) {
+                std::size_t n = 0;
+                if (std::sscanf(text, "shown log view of %zu lines: %lf bytes per line all told", &n, &all) == 2) {
+                    const char* s = std::strstr(text, "its store ");
+                    const char* t = std::strstr(text, "the text ");
+                    store = s ? std::atof(s + 10) : -1;
+                    textBytes = t ? std::atof(t + 9) : -1;
+                    std::printf("%s", text);
+                }
+            }
+            if (child)
+                ::pclose(child);
+            state.counters["bytes_per_line"] = all;
+            state.counters["store_bytes_per_line"] = store;
+            state.counters["text_bytes_per_line"] = textBytes;
+        }
+        return;
+    }
     const auto& sample = sampleLines();
     base::VirtualClock clock;
     base::NameTables tables;
@@ -162,8 +204,8 @@ void BM_ShownLogViewMemory(benchmark::State& state)
             state.counters["store_bytes_per_line"] =
                 static_cast<double>(view.document().memoryUsage()) / static_cast<double>(lines);
             state.counters["text_bytes_per_line"] = averageLineBytes();
-            std::printf("shown log view of %zu lines: %.0f bytes per line all told (target <= %d), its store "
-                        "%.0f, the text %.0f\n",
+            std::printf("shown log view of %zu lines: %.0f bytes per line all told (target <= %d, a fresh "
+                        "process), its store %.0f, the text %.0f\n",
                         lines, static_cast<double>(after - before) / static_cast<double>(lines),
                         lines <= 10'000 ? 250 : 140,
                         static_cast<double>(view.document().memoryUsage()) / static_cast<double>(lines),
@@ -215,6 +257,97 @@ void BM_RepaintFullScreen(benchmark::State& state)
 }
 BENCHMARK(BM_RepaintFullScreen)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
+// Receiving into a shown view, side by side: the same 100 000 coloured lines go into a
+// shown LogView (argument 0) and a shown QPlainTextEdit (argument 1) in the same window
+// size, 50 lines at a time as a receive pass delivers them, each batch followed by the
+// move to the end and a turn of the event loop, which paints what is shown (the
+// LogView refreshing at every turn, not once a frame as in the program). The plain text
+// view gets each run in its colour and weight through a QTextCharFormat, as a coloured
+// log needs. The time is everything: appending, laying out, scrolling and painting.
+constexpr std::size_t kSideBySideLines = 100'000;
+constexpr std::size_t kBatch = 50;
+std::array<double, 2> g_sideBySideMs{};
+
+void BM_ReceiveIntoShownView(benchmark::State& state)
+{
+    const bool plain = state.range(0) == 1;
+    log::RunCutter cutter;
+    std::vector<log::CutLine> lines;
+    for (const auto& l : sampleLines())
+        lines.push_back(cutter.cut(l));
+    std::array<QTextCharFormat, log::kAttrCount> formats;
+    for (std::size_t a = 0; a < log::kAttrCount; ++a) {
+        const log::AttrStyle& s = log::styleOf(static_cast<log::Attr>(a));
+        formats[a].setForeground(QColor::fromRgb(0xFF000000u | s.rgb));
+        formats[a].setFontWeight(s.bold ? QFont::Bold : QFont::Normal);
+        formats[a].setFontItalic(s.italic);
+    }
+    for (auto _ : state) {
+        QWidget window;
+        window.resize(1200, 800);
+        log::LogView view(&window);
+        QPlainTextEdit edit(&window);
+        view.setFrameInterval(0);
+        view.setGeometry(window.rect());
+        edit.setGeometry(window.rect());
+        edit.setFont(view.font());
+        edit.setReadOnly(true);
+        (plain ? static_cast<QWidget&>(view) : static_cast<QWidget&>(edit)).hide();
+        window.show();
+        QCoreApplication::processEvents();
+        QTextCursor cursor(edit.document());
+        const auto start = std::chrono::steady_clock::now();
+        for (std::size_t i = 0; i < kSideBySideLines; ++i) {
+            const log::CutLine& line = lines[i % lines.size()];
+            if (plain) {
+                if (i > 0)
+                    cursor.insertBlock();
+                std::uint32_t from = 0;
+                for (const log::RunEntry& e : line.entries) {
+                    const std::uint32_t end = std::min<std::uint32_t>(e.end, static_cast<std::uint32_t>(line.text.size()));
+                    if (end > from)
+                        cursor.insertText(QString::fromUtf8(line.text.data() + from, end - from),
+                                          formats[static_cast<std::size_t>(e.attr)]);
+                    from = std::max(from, end);
+                }
+                if (from < line.text.size())
+                    cursor.insertText(QString::fromUtf8(line.text.data() + from,
+                                                        static_cast<qsizetype>(line.text.size() - from)),
+                                      formats[0]);
+            } else {
+                view.writeLine(line);
+            }
+            if ((i + 1) % kBatch == 0) {
+                if (plain)
+                    edit.verticalScrollBar()->setValue(edit.verticalScrollBar()->maximum());
+                else
+                    view.followEnd();
+                QCoreApplication::processEvents();
+            }
+        }
+        QCoreApplication::processEvents();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        g_sideBySideMs[plain ? 1 : 0] = ms;
+        state.counters["us_per_line"] = ms * 1000 / static_cast<double>(kSideBySideLines);
+        state.counters["lines_shown"] =
+            plain ? edit.document()->blockCount() : static_cast<double>(view.document().lineCount() - 1);
+    }
+}
+BENCHMARK(BM_ReceiveIntoShownView)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-int main(int argc, char** argv) { return runQtBenchmarks(argc, argv); }
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_sideBySideMs[0] > 0 && g_sideBySideMs[1] > 0)
+        std::printf("receiving %zu coloured lines into a shown view: LogView %.0f ms, QPlainTextEdit %.0f ms: "
+                    "%.0f x (target >= 100 x)\n",
+                    kSideBySideLines, g_sideBySideMs[0], g_sideBySideMs[1], g_sideBySideMs[1] / g_sideBySideMs[0]);
+    return 0;
+}
