@@ -13,6 +13,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QToolButton>
 
@@ -26,6 +28,41 @@ namespace {
 constexpr int kMargin = 2; // px left of the text
 // Shaped lines kept; a screen holds some 60 to 80 lines, a selection pass paints each twice.
 constexpr std::size_t kShapedLines = 256;
+
+// A scroll bar that repaints only when what it shows changes: a long log growing by a
+// few lines moves its range and value at every refresh while the handle stays on the
+// same pixels.
+class LogScrollBar final : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const QRect handle = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+        // The arrows are drawn disabled at either end.
+        const int ends = (value() > minimum() ? 1 : 0) | (value() < maximum() ? 2 : 0);
+        if (change == SliderOrientationChange || handle != m_handle || ends != m_ends) {
+            m_handle = handle;
+            m_ends = ends;
+            QScrollBar::sliderChange(change);
+        }
+    }
+    void paintEvent(QPaintEvent* e) override
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        m_handle = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+        m_ends = (value() > minimum() ? 1 : 0) | (value() < maximum() ? 2 : 0);
+        QScrollBar::paintEvent(e);
+    }
+
+private:
+    QRect m_handle;
+    int m_ends = -1;
+};
 
 QFont logFont()
 {
@@ -65,6 +102,8 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent)
     m_lineHeight = static_cast<int>(std::ceil(fm.height()));
     m_ascent = static_cast<int>(std::ceil(fm.ascent()));
 
+    setVerticalScrollBar(new LogScrollBar(Qt::Vertical, this));
+    setHorizontalScrollBar(new LogScrollBar(Qt::Horizontal, this));
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
