@@ -100,10 +100,12 @@ public:
     // milliseconds; 0: at every turn of the event loop. A flood (lines arriving faster
     // than kFloodLinesPerSecond since the last refresh) is refreshed at most once in
     // kFloodFrameMs: it cannot be read as it runs, looks the same at 10 frames a second,
-    // and painting it is most of what receiving a busy bus costs.
+    // and painting it is most of what receiving a busy bus costs. A bus of a few devices
+    // talking steadily (tens of lines a second) is such a flood; a line now and then
+    // shows within kDefaultFrameMs.
     static constexpr int kDefaultFrameMs = 40;
     static constexpr int kFloodFrameMs = 100;
-    static constexpr int kFloodLinesPerSecond = 100;
+    static constexpr int kFloodLinesPerSecond = 20;
     void setFrameInterval(int ms) { m_frameMs = m_nextFrameMs = ms; }
 
     int firstVisibleLine() const;
