@@ -67,6 +67,14 @@ public:
     // made. A file of the ring that cannot be made later stops the recording (failure()).
     std::int64_t startRing(const CaptureRing& ring, log::MessageRenderer* renderer = nullptr);
     bool inRing() const { return m_inRing; }
+    const CaptureRing& ring() const { return m_ring; }
+    // A ring's size of a file and number of files, changed while it records: they apply
+    // from the next file on.
+    void setRingLimits(std::uint64_t fileBytes, std::size_t fileCount)
+    {
+        m_ring.fileBytes = fileBytes;
+        m_ring.fileCount = fileCount > 0 ? fileCount : 1;
+    }
     // The ring's files still kept, oldest first; the last one is being written.
     const std::deque<std::string>& ringFiles() const { return m_ringFiles; }
     // Called after the ring moved on to a new file (and removed the oldest).

@@ -72,6 +72,7 @@ RememberedSettings::RememberedSettings(TMainForm& form, base::Settings& settings
 {
     restoreControls();
     storeControls();
+    m_form.capturePanel().useSettings(m_settings);
 
     if (auto* soubor = m_form.menuBar()->findChild<QMenu*>("MenuItem1")) {
         m_nedavne = soubor->addMenu("Ne&dávné");

@@ -20,7 +20,7 @@ std::unique_ptr<base::Settings> userSettings();
 
 // What the main window remembers between runs: restored when this is made, stored as it
 // changes. The boxes "Časy", "Potvrzení", "Vyslané", "Čas na řádku", the repeat count,
-// the chosen kind; the device opened last (a scan that lists it among others, with
+// the chosen kind; the log's ceiling and the ring of capture files; the device opened last (a scan that lists it among others, with
 // nothing selected yet, selects it and connects to it); the geometry of every window and the positions of its splitters
 // (by object name, when a window shows and hides); the recent capture and command
 // files under "Soubor" > "Nedávné", which reopen a file through its own command. The

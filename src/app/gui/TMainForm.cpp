@@ -405,6 +405,8 @@ void TMainForm::createMenu()
     SmazatItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     SledovatKonecItem = item(zobrazit, "SledovatKonecItem", "&Sledovat konec");
     SledovatKonecItem->setShortcut(QKeySequence(Qt::Key_ScrollLock));
+    zobrazit->addSeparator();
+    OmezeniVypisuItem = item(zobrazit, "OmezeniVypisuItem", "&Omezení výpisu a kruhový záznam…");
 
     QMenu* hardware = bar->addMenu("&Hardware");
     hardware->setObjectName("MenuItem2");
@@ -473,6 +475,7 @@ void TMainForm::FormCreate()
     capw.nahravatItem = NahravatItem;
     capw.otevritZaznamItem = OtevritZaznamItem;
     capw.ulozitPcapngItem = UlozitPcapngItem;
+    capw.omezeniItem = OmezeniVypisuItem;
     m_capturePanel = new capture::CapturePanel(capw, m_prompter, m_clock, *m_logPanel, m_nameTables, this);
 
     tools::ToolsPanelWidgets tw;

@@ -121,6 +121,7 @@ public:
     // made on first use with the backend the program's arguments choose (--simulate,
     // --port PATH[=Description]) unless setDriverBackend gave one.
     link::LinkController& linkController() { return *m_link; }
+    capture::CapturePanel& capturePanel() { return *m_capturePanel; }
     void setDriverBackend(backend::DriverBackend backend);
 
     // Controls.
@@ -178,6 +179,7 @@ public:
     QAction* FiltrItem = nullptr;         // Zobrazit > Filtr (the check box "Filtr")
     QAction* SmazatItem = nullptr;        // Zobrazit > Smazat (the button "Smazat")
     QAction* SledovatKonecItem = nullptr; // Zobrazit > Sledovat konec
+    QAction* OmezeniVypisuItem = nullptr; // Zobrazit > Omezení výpisu a kruhový záznam…
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -7,6 +7,8 @@
 #include "base/Version.h"
 #include "capture/CaptureLoader.h"
 #include "capture/PcapngFile.h"
+#include "capture/gui/SessionLimitsDialog.h"
+#include "log/LogDocument.h"
 #include "log/LogWriter.h"
 #include "log/gui/LogPanel.h"
 
@@ -63,6 +65,11 @@ CapturePanel::CapturePanel(const CapturePanelWidgets& widgets, base::Prompter& p
         connect(m_w.otevritZaznamItem, &QAction::triggered, this, [this] { openCaptureClick(); });
     if (m_w.ulozitPcapngItem)
         connect(m_w.ulozitPcapngItem, &QAction::triggered, this, [this] { savePcapngClick(); });
+    if (m_w.omezeniItem)
+        connect(m_w.omezeniItem, &QAction::triggered, this, [this] { limitsClick(); });
+    m_recorder.setOnNewFile([this] { m_lastCapturePath = m_recorder.path(); });
+    m_limits.maxLines = log::LogDocument::kDefaultMaxLines;
+    m_logPanel.setMaxLines(m_limits.maxLines);
     showTicked();
 }
 
@@ -70,8 +77,60 @@ CapturePanel::~CapturePanel() { m_recorder.stop(); }
 
 void CapturePanel::showTicked()
 {
-    if (m_w.nahravatItem)
+    if (m_w.nahravatItem) {
         m_w.nahravatItem->setChecked(m_recorder.recording());
+        m_w.nahravatItem->setEnabled(!m_recorder.inRing());
+    }
+    showPlace();
+}
+
+void CapturePanel::showPlace() { m_logPanel.setDroppedPlace(droppedPlace(m_recorder)); }
+
+void CapturePanel::useSettings(base::Settings& settings)
+{
+    m_settings = &settings;
+    applyLimits(readSessionLimits(settings));
+}
+
+void CapturePanel::limitsClick()
+{
+    SessionLimitsDialog dialog(m_limits, qobject_cast<QWidget*>(parent()));
+    if (m_prompter.showModal(dialog) != 1)
+        return;
+    applyLimits(dialog.limits());
+    if (m_settings)
+        storeSessionLimits(*m_settings, m_limits);
+}
+
+void CapturePanel::applyLimits(const SessionLimits& limits)
+{
+    m_limits = limits;
+    m_logPanel.setMaxLines(limits.maxLines);
+    const bool sameRing = m_recorder.inRing() && m_recorder.recording() && m_recorder.ring().folder == limits.ring.folder &&
+                          m_recorder.ring().name == limits.ring.name;
+    if (limits.ringOn && !sameRing) {
+        if (m_recorder.recording())
+            stopRecording();
+        if (limits.ring.folder.empty()) {
+            m_prompter.message(base::PromptKind::Error, "Kruhový záznam potřebuje složku.", base::PromptButtons::Ok);
+            m_limits.ringOn = false;
+        } else {
+            try {
+                m_recorder.startRing(limits.ring);
+                m_lastCapturePath = m_recorder.path();
+                m_watch->start();
+            } catch (const base::FileError& e) {
+                m_prompter.message(base::PromptKind::Error, e.what(), base::PromptButtons::Ok);
+                m_limits.ringOn = false;
+            }
+        }
+    } else if (!limits.ringOn && m_recorder.inRing()) {
+        stopRecording();
+    } else if (sameRing) {
+        // The same files: new sizes apply from the next file on.
+        m_recorder.setRingLimits(limits.ring.fileBytes, limits.ring.fileCount);
+    }
+    showTicked();
 }
 
 void CapturePanel::recordClick()

@@ -1,5 +1,6 @@
 #pragma once
 #include "capture/CaptureRecorder.h"
+#include "capture/SessionLimits.h"
 
 #include <QObject>
 
@@ -13,6 +14,7 @@ class QTimer;
 namespace lumo::base {
 class Clock;
 class Prompter;
+class Settings;
 struct NameTables;
 } // namespace lumo::base
 namespace lumo::log {
@@ -26,6 +28,8 @@ struct CapturePanelWidgets {
     QAction* nahravatItem = nullptr;      // "Soubor" > "Nahrávat do souboru…", checkable
     QAction* otevritZaznamItem = nullptr; // "Soubor" > "Otevřít záznam…"
     QAction* ulozitPcapngItem = nullptr;  // "Soubor" > "Uložit záznam jako pcapng…"
+    // "Zobrazit" > "Omezení výpisu a kruhový záznam…"
+    QAction* omezeniItem = nullptr;
 };
 
 // Capture files in the main window: recording the received traffic into a file while the
@@ -62,6 +66,19 @@ public:
     // recorded, or recorded or opened last, offered first) written as pcapng to a file
     // chosen in the save dialog; says how many messages went in, or what went wrong.
     void savePcapngClick();
+    // "Omezení výpisu a kruhový záznam…": the session limits in their window; accepted,
+    // they apply at once and are remembered.
+    void limitsClick();
+
+    // The log's ceiling and the ring as given: a ring turned on ends a recording into one
+    // file and starts recording everything received into the ring ("Nahrávat do
+    // souboru…" is ticked and unavailable while it runs); turned off, it stops. A ring
+    // whose folder cannot be used is said in a box and stays off. Until this is called
+    // the log has its default ceiling and nothing records.
+    void applyLimits(const SessionLimits& limits);
+    const SessionLimits& limits() const { return m_limits; }
+    // Reads the remembered limits, applies them, and remembers the ones accepted later.
+    void useSettings(base::Settings& settings);
 
     void setOpenCapacity(std::uint64_t events) { m_openCapacity = events; }
 
@@ -73,6 +90,8 @@ private:
     void startRecording();
     void stopRecording();
     void showTicked();
+    // The log's note of dropped lines names what records now.
+    void showPlace();
 
     CapturePanelWidgets m_w;
     base::Prompter& m_prompter;
@@ -83,6 +102,8 @@ private:
     QTimer* m_watch = nullptr;
     std::uint64_t m_openCapacity = kOpenCapacityEvents;
     std::string m_lastCapturePath; // recorded or opened last
+    SessionLimits m_limits;
+    base::Settings* m_settings = nullptr;
 };
 
 } // namespace lumo::capture

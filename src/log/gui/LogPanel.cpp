@@ -222,6 +222,20 @@ void LogPanel::SmazatButtonClick()
     withTimerHeld([this] { m_writer.clearLog(); });
 }
 
+void LogPanel::setMaxLines(std::size_t lines)
+{
+    for (LogView* v : {m_w.vypis, m_w.filtred})
+        if (v)
+            v->setMaxLines(lines);
+}
+
+void LogPanel::setDroppedPlace(const std::string& place)
+{
+    for (LogView* v : {m_w.vypis, m_w.filtred})
+        if (v)
+            v->setDroppedPlace(place);
+}
+
 LogView* LogPanel::shownView() const
 {
     const bool filtered = m_w.filtrCheckBox && m_w.filtrCheckBox->isChecked();

@@ -91,6 +91,11 @@ public:
     // text.
     void findNext(bool forward);
 
+    // The ceiling of lines of both views (0: none), and where their lines dropped above it
+    // are (the note's "v záznamu X.lumocap"; "" when nothing records).
+    void setMaxLines(std::size_t lines);
+    void setDroppedPlace(const std::string& place);
+
     LogWriter& writer() { return m_writer; }
     // Vypis, or Filtred while "Filtr" is ticked.
     LogView* shownView() const;

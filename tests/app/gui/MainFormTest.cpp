@@ -157,6 +157,7 @@ TEST_F(MainFormTest, MenuCaptions)
         {"FiltrItem", "Filtr"},
         {"SmazatItem", "Smazat"},
         {"SledovatKonecItem", "Sledovat konec"},
+        {"OmezeniVypisuItem", "Omezení výpisu a kruhový záznam…"},
         {"MenuItem4", "Prohledat USB"},
         {"MenuItem5", "Přijímat"},
         {"MenuItem6", "Zastavit"},

@@ -4,7 +4,9 @@
 #include "app/gui/TMainForm.h"
 #include "backend/DriverBackend.h"
 #include "base/Clock.h"
+#include "base/Settings.h"
 #include "capture/gui/CapturePanel.h"
+#include "capture/gui/SessionLimitsDialog.h"
 #include "link/gui/LinkController.h"
 #include "log/gui/LogView.h"
 #include "support/FileSizeLimit.h"
@@ -13,8 +15,13 @@
 #include "support/TextFiles.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -362,3 +369,114 @@ TEST_F(CapturePanelTest, SaysWhatItCouldNotShow)
 }
 
 } // namespace
+
+// A long session: the log keeps its ceiling, and a ring records everything received;
+// the note of dropped lines says where they are. Turning the ring off stops it.
+TEST_F(CapturePanelTest, ALongSessionKeepsTheCeilingAndRecordsIntoTheRing)
+{
+    EXPECT_EQ(form.Vypis->document().maxLines(), lumo::log::LogDocument::kDefaultMaxLines);
+    const fs::path folder = dir / "kruh";
+    lumo::capture::SessionLimits limits;
+    limits.maxLines = 64;
+    limits.ringOn = true;
+    limits.ring.folder = folder.string();
+    limits.ring.name = "dilna";
+    limits.ring.fileBytes = 300;
+    limits.ring.fileCount = 2;
+    panel->applyLimits(limits);
+    QAction* record = action("NahravatItem");
+    EXPECT_TRUE(record->isChecked());
+    EXPECT_FALSE(record->isEnabled()) << "the ring records";
+
+    auto& device = driver->addDevice(lumo::sim::SimModel::ConfiguratorV2);
+    form.PrijimatButton->click();
+    for (int i = 0; i < 12; ++i)
+        receiveTraffic(device);
+    const auto& doc = form.Vypis->document();
+    ASSERT_GT(doc.droppedLines(), 0u);
+    EXPECT_LE(doc.lineCount(), 64u);
+    EXPECT_EQ(doc.lineText(0), lumo::log::LogDocument::droppedNote(
+                                   doc.droppedLines(), "v záznamech dilna-*.lumocap ve složce " + folder.string()));
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(folder))
+        files.push_back(e.path());
+    ASSERT_EQ(files.size(), 2u);
+    for (const auto& f : files)
+        EXPECT_EQ(fileText(f).rfind("lumo-capture 1 start=", 0), 0u) << f;
+    EXPECT_EQ(prompter.messages(), Lines{});
+    if (const char* grabDir = std::getenv("LUMO_GRAB_DIR")) {
+        form.resize(900, 600);
+        form.show();
+        form.Vypis->setCaret({});
+        QApplication::processEvents();
+        form.grab().save(QDir(grabDir).filePath("vypustene-radky.png"));
+    }
+
+    limits.ringOn = false;
+    panel->applyLimits(limits);
+    EXPECT_FALSE(record->isChecked());
+    EXPECT_TRUE(record->isEnabled());
+    const std::string last = fileText(panel->recorder().ringFiles().back());
+    receiveTraffic(device);
+    EXPECT_EQ(fileText(panel->recorder().ringFiles().back()), last) << "stopped";
+}
+
+// The limits are remembered: read when the settings are taken, stored when the window
+// is accepted; a ring without a folder is refused.
+TEST_F(CapturePanelTest, SessionLimitsAreRememberedAndARingNeedsAFolder)
+{
+    lumo::base::MemorySettings settings;
+    settings.setValue("log/maxLines", "250000");
+    panel->useSettings(settings);
+    EXPECT_EQ(form.Vypis->document().maxLines(), 250000u);
+    EXPECT_EQ(form.Filtred->document().maxLines(), 250000u);
+
+    prompter.modalResults.push_back(1); // accepted as shown
+    action("OmezeniVypisuItem")->trigger();
+    const auto again = lumo::capture::readSessionLimits(settings);
+    EXPECT_EQ(again.maxLines, 250000u);
+    EXPECT_FALSE(again.ringOn);
+    EXPECT_EQ(again.ring.fileBytes, lumo::capture::CaptureRing::kDefaultFileMegabytes * 1'000'000);
+
+    lumo::capture::SessionLimits noFolder;
+    noFolder.ringOn = true;
+    panel->applyLimits(noFolder);
+    EXPECT_FALSE(panel->limits().ringOn);
+    EXPECT_FALSE(panel->recorder().recording());
+    EXPECT_EQ(prompter.messages(), Lines{"Kruhový záznam potřebuje složku."});
+}
+
+// The window's controls give the limits they show; grabbed with LUMO_GRAB_DIR set.
+TEST(SessionLimitsDialog, ShowsAndGivesTheLimits)
+{
+    lumo::capture::SessionLimits in;
+    in.maxLines = 2'500'000;
+    in.ringOn = true;
+    in.ring.folder = "/srv/lumo";
+    in.ring.fileBytes = 50'000'000;
+    in.ring.fileCount = 20;
+    lumo::capture::SessionLimitsDialog d(in);
+    auto out = d.limits();
+    EXPECT_EQ(out.maxLines, 2'500'000u);
+    EXPECT_TRUE(out.ringOn);
+    EXPECT_EQ(out.ring.folder, "/srv/lumo");
+    EXPECT_EQ(out.ring.name, "zaznam");
+    EXPECT_EQ(out.ring.fileBytes, 50'000'000u);
+    EXPECT_EQ(out.ring.fileCount, 20u);
+    const QString summary = d.souhrnLabel->text();
+    EXPECT_TRUE(summary.contains("zaznam-00001-") && summary.contains(QString::fromUtf8("asi 1\u00A0000 MB")))
+        << summary.toStdString();
+
+    d.omezitCheckBox->setChecked(false);
+    d.kruhGroup->setChecked(false);
+    out = d.limits();
+    EXPECT_EQ(out.maxLines, 0u);
+    EXPECT_FALSE(out.ringOn);
+
+    if (const char* grabDir = std::getenv("LUMO_GRAB_DIR")) {
+        d.omezitCheckBox->setChecked(true);
+        d.kruhGroup->setChecked(true);
+        d.adjustSize();
+        d.grab().save(QDir(grabDir).filePath("omezeni-vypisu.png"));
+    }
+}
