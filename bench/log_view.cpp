@@ -151,7 +151,7 @@ void BM_ShownLogViewMemory(benchmark::State& state)
         // This process has painted and shaped text already: the figure comes from a new one.
         const std::string command = "LUMO_FRESH_PROCESS=1 '" + std::filesystem::canonical("/proc/self/exe").string() +
                                     "' --benchmark_filter='^BM_ShownLogViewMemory/" + std::to_string(lines) +
-                                    "' 2>&1";
+                                    "/' 2>&1";
         for (auto _ : state) {
             FILE* child = ::popen(command.c_str(), "r");
             char text[512];
