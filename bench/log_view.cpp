@@ -34,6 +34,7 @@
 
 #include <array>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -266,7 +267,16 @@ BENCHMARK(BM_RepaintFullScreen)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMil
 // log needs. The time is everything: appending, laying out, scrolling and painting.
 constexpr std::size_t kSideBySideLines = 100'000;
 constexpr std::size_t kBatch = 50;
-std::array<double, 2> g_sideBySideMs{};
+std::array<double, 2> g_sideBySideMs{}, g_sideBySideCpuMs{};
+
+// CPU time of this process (every thread), in ms: on a loaded machine the wall time says
+// more about the others.
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 void BM_ReceiveIntoShownView(benchmark::State& state)
 {
@@ -297,6 +307,7 @@ void BM_ReceiveIntoShownView(benchmark::State& state)
         QCoreApplication::processEvents();
         QTextCursor cursor(edit.document());
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = processCpuMs();
         for (std::size_t i = 0; i < kSideBySideLines; ++i) {
             const log::CutLine& line = lines[i % lines.size()];
             if (plain) {
@@ -328,6 +339,9 @@ void BM_ReceiveIntoShownView(benchmark::State& state)
         QCoreApplication::processEvents();
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         g_sideBySideMs[plain ? 1 : 0] = ms;
+        g_sideBySideCpuMs[plain ? 1 : 0] = processCpuMs() - cpuStart;
+        std::printf("%s: %.0f ms, CPU %.0f ms\n", plain ? "QPlainTextEdit" : "LogView", ms,
+                    g_sideBySideCpuMs[plain ? 1 : 0]);
         state.counters["us_per_line"] = ms * 1000 / static_cast<double>(kSideBySideLines);
         state.counters["lines_shown"] =
             plain ? edit.document()->blockCount() : static_cast<double>(view.document().lineCount() - 1);
@@ -346,8 +360,9 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_sideBySideMs[0] > 0 && g_sideBySideMs[1] > 0)
-        std::printf("receiving %zu coloured lines into a shown view: LogView %.0f ms, QPlainTextEdit %.0f ms: "
-                    "%.0f x (target >= 100 x)\n",
-                    kSideBySideLines, g_sideBySideMs[0], g_sideBySideMs[1], g_sideBySideMs[1] / g_sideBySideMs[0]);
+        std::printf("receiving %zu coloured lines into a shown view: LogView %.0f ms (CPU %.0f), QPlainTextEdit "
+                    "%.0f ms (CPU %.0f): %.0f x in CPU time (target >= 100 x)\n",
+                    kSideBySideLines, g_sideBySideMs[0], g_sideBySideCpuMs[0], g_sideBySideMs[1],
+                    g_sideBySideCpuMs[1], g_sideBySideCpuMs[1] / g_sideBySideCpuMs[0]);
     return 0;
 }
