@@ -25,6 +25,15 @@ std::optional<std::uint32_t> parseHexDigits(std::string_view digits)
 std::optional<std::vector<std::uint8_t>> parseHexBytes(std::string_view text)
 {
     std::vector<std::uint8_t> out;
+    if (!parseHexBytesInto(text, out))
+        return std::nullopt;
+    return out;
+}
+
+bool parseHexBytesInto(std::string_view text, std::vector<std::uint8_t>& out)
+{
+    out.clear();
+    out.reserve(text.size() / 2 + 1);
     std::size_t i = 0;
     while (i < text.size()) {
         if (isSeparator(text[i])) {
@@ -34,7 +43,7 @@ std::optional<std::vector<std::uint8_t>> parseHexBytes(std::string_view text)
         std::size_t j = i;
         while (j < text.size() && !isSeparator(text[j])) {
             if (hexDigitValue(text[j]) < 0)
-                return std::nullopt;
+                return false;
             ++j;
         }
         const std::size_t len = j - i;
@@ -45,15 +54,13 @@ std::optional<std::vector<std::uint8_t>> parseHexBytes(std::string_view text)
             out.push_back(static_cast<std::uint8_t>(v));
         } else {
             if (len % 2 != 0)
-                return std::nullopt;
+                return false;
             for (std::size_t k = i; k < j; k += 2)
                 out.push_back(static_cast<std::uint8_t>(hexDigitValue(text[k]) * 16 + hexDigitValue(text[k + 1])));
         }
         i = j;
     }
-    if (out.empty())
-        return std::nullopt;
-    return out;
+    return !out.empty();
 }
 
 std::string hexNumber(std::uint32_t value, int minDigits)

@@ -46,6 +46,9 @@ std::optional<std::uint32_t> parseHexDigits(std::string_view digits);
 // one byte, a longer group an even number of digits read as pairs ("01FE010B").
 // Nothing when the text holds anything else or no byte at all.
 std::optional<std::vector<std::uint8_t>> parseHexBytes(std::string_view text);
+// The same into out (emptied first, its capacity kept for the next line); false when
+// parseHexBytes gives nothing.
+bool parseHexBytesInto(std::string_view text, std::vector<std::uint8_t>& out);
 
 // Whether text is a single group of at most two hex digits (one byte).
 bool isSingleHexByte(std::string_view text);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #else
+#include <cerrno>
 #include <unistd.h>
 #endif
 
@@ -60,6 +61,13 @@ bool stdoutIsColourTerminal() { return g_colours; }
 
 bool stderrIsTerminal() { return isConsole(::GetStdHandle(STD_ERROR_HANDLE)); }
 
+std::size_t readStdin(char* buffer, std::size_t size)
+{
+    const unsigned chunk = size > 0x40000000u ? 0x40000000u : static_cast<unsigned>(size);
+    const int n = ::_read(_fileno(stdin), buffer, chunk);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
 #else
 
 void prepareConsole() {}
@@ -67,6 +75,17 @@ void prepareConsole() {}
 bool stdoutIsColourTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 bool stderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+std::size_t readStdin(char* buffer, std::size_t size)
+{
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, buffer, size);
+        if (n >= 0)
+            return static_cast<std::size_t>(n);
+        if (errno != EINTR)
+            return 0;
+    }
+}
 
 #endif
 

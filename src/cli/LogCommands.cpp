@@ -5,6 +5,7 @@
 #include "base/HexText.h"
 #include "capture/CaptureLoader.h"
 #include "cli/CliSupport.h"
+#include "cli/Console.h"
 #include "cli/OptionChecks.h"
 #include "log/LogSink.h"
 #include "log/LogWriter.h"
@@ -13,11 +14,15 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumo::cli {
 
 namespace {
+
+// What one read of stdin takes at most.
+constexpr std::size_t kStdinBlock = 64 * 1024;
 
 struct DecodeOptions {
     bool runs = false;
@@ -29,41 +34,92 @@ struct DecodeOptions {
     log::TimeColumn timeColumn = log::TimeColumn::Off;
 };
 
-// Prints each line the way `decode` shows it: the shown text, or one line per run.
+// The system clock with the zone's offset looked up once per minute of UTC instead of for
+// every message (a zone's offset changes only at whole minutes). Decoding reads the
+// local time for each message it renders, and asking the C library for it cost more than
+// the rest of the time stamp.
+class MinuteZoneClock final : public base::Clock {
+public:
+    std::int64_t tickMs() override { return m_system.tickMs(); }
+    bool queryCounter(std::int64_t& value) override { return m_system.queryCounter(value); }
+    std::int64_t counterFrequency() override { return m_system.counterFrequency(); }
+    void sleepMs(std::int64_t ms) override { m_system.sleepMs(ms); }
+    void sleepUs(std::int64_t us) override { m_system.sleepUs(us); }
+    std::int64_t utcTimeUs() override { return m_system.utcTimeUs(); }
+    std::int64_t localTimeMs() override
+    {
+        const std::int64_t us = utcTimeUs();
+        return localMsFromUtcMs(us >= 0 ? us / 1000 : -((-us + 999) / 1000));
+    }
+    std::int64_t localMsFromUtcMs(std::int64_t utcMs) override
+    {
+        const std::int64_t minute = utcMs >= 0 ? utcMs / 60'000 : -((-utcMs + 59'999) / 60'000);
+        if (!m_known || minute != m_minute) {
+            m_offsetMs = m_system.localMsFromUtcMs(minute * 60'000) - minute * 60'000;
+            m_minute = minute;
+            m_known = true;
+        }
+        return utcMs + m_offsetMs;
+    }
+
+private:
+    base::SystemClock m_system;
+    bool m_known = false;
+    std::int64_t m_minute = 0;
+    std::int64_t m_offsetMs = 0;
+};
+
+// Prints each line the way `decode` shows it: the shown text, or one line per run. The
+// lines gather in a buffer that goes to stdout in large writes: when it is full, and
+// whenever flush() is called (before anything goes to stderr, so that the two streams
+// keep their order, and before the input is waited for).
 class DecodeSink : public log::LogSink {
 public:
-    DecodeSink(std::ostream& out, bool runs) : m_out(out), m_runs(runs) {}
+    explicit DecodeSink(bool runs) : m_runs(runs) { m_buffer.reserve(kFlushAt + 4096); }
+    ~DecodeSink() override { flush(); }
     void writeLine(const log::CutLine& line) override
     {
         if (m_runs)
-            m_out << log::describeRuns(line);
-        else
-            m_out << line.text << '\n';
+            m_buffer += log::describeRuns(line);
+        else {
+            m_buffer += line.text;
+            m_buffer += '\n';
+        }
+        if (m_buffer.size() >= kFlushAt)
+            flush();
     }
     void clearLog() override {}
+    void flush()
+    {
+        if (!m_buffer.empty())
+            std::cout.write(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
+        std::cout.flush();
+        m_buffer.clear();
+    }
 
 private:
-    std::ostream& m_out;
+    static constexpr std::size_t kFlushAt = 256 * 1024;
     bool m_runs;
+    std::string m_buffer;
 };
 
 // A capture rendered as the window shows it when it is opened, the time lines as
 // `monitor --times` printed them. Unreadable lines are said on stderr by number.
-int decodeCapture(capture::CaptureLoader& loader, const std::string& path)
+int decodeCapture(capture::CaptureLoader& loader, DecodeSink& sink, const std::string& path)
 {
     capture::CaptureLoad load;
     try {
-        load = loader.load(path, 0, [](std::string_view text) {
+        load = loader.load(path, 0, [&sink](std::string_view text) {
             // As the monitor said it when it happened.
-            std::cout.flush();
+            sink.flush();
             std::cerr << "decode: the link failed here: " << text << '\n';
         });
     } catch (const base::FileError& e) {
-        std::cout.flush();
+        sink.flush();
         std::cerr << "decode: " << e.what() << '\n';
         return 1;
     }
-    std::cout.flush();
+    sink.flush();
     for (const auto& p : load.problems)
         std::cerr << "decode: " << path << ": " << p.text << '\n';
     if (load.problemCount > load.problems.size())
@@ -84,28 +140,29 @@ int runDecode(const CliContext& ctx, const DecodeOptions& o)
     const base::NameTables tables = loadNameTablesFor(o.tablesDir, ctx.simulate, "decode: ", tablesOk);
     if (!tablesOk)
         return 1;
-    base::SystemClock systemClock;
-    capture::CaptureLoader loader(systemClock, tables);
+    MinuteZoneClock clock;
+    capture::CaptureLoader loader(clock, tables);
     log::LogWriter& writer = loader.writer();
     writer.renderer().setShowAccepts(o.accept);
     writer.renderer().setShowTimes(o.times);
     writer.renderer().setTimeColumn(o.timeColumn);
     writer.renderer().setMarkDamaged(true);
-    DecodeSink sink(std::cout, o.runs);
+    DecodeSink sink(o.runs);
     writer.setLogSink(&sink);
 
     if (!o.capturePath.empty())
-        return decodeCapture(loader, o.capturePath);
+        return decodeCapture(loader, sink, o.capturePath);
 
     int status = 0;
-    auto decodeOne = [&](const std::string& text) {
-        const auto bytes = base::parseHexBytes(text);
-        if (!bytes) {
+    std::vector<std::uint8_t> bytes;
+    auto decodeOne = [&](std::string_view text) {
+        if (!base::parseHexBytesInto(text, bytes)) {
+            sink.flush();
             std::cerr << "decode: not a hex message: " << quoteForMessage(text) << '\n';
             status = 1;
             return;
         }
-        writer.LogBusMessage(bytes->data(), bytes->size(), log::kNoHwDelta);
+        writer.LogBusMessage(bytes.data(), bytes.size(), log::kNoHwDelta);
     };
 
     if (!o.hex.empty()) {
@@ -123,14 +180,35 @@ int runDecode(const CliContext& ctx, const DecodeOptions& o)
                 decodeOne(h);
         }
     } else {
-        std::string line;
-        while (std::getline(std::cin, line)) {
-            if (line.find_first_not_of(" \t\r") == std::string::npos)
-                continue;
-            decodeOne(line);
+        // Lines end at LF (a CR before it is blank space to the hex reader); the last one
+        // may lack it. A line split between two reads waits in `carried`.
+        auto decodeLine = [&](std::string_view line) {
+            if (line.find_first_not_of(" \t\r") != std::string_view::npos)
+                decodeOne(line);
+        };
+        std::vector<char> block(kStdinBlock);
+        std::string carried;
+        for (;;) {
+            sink.flush();
+            const std::size_t got = readStdin(block.data(), block.size());
+            if (got == 0)
+                break;
+            std::string_view rest(block.data(), got);
+            for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(end + 1)) {
+                if (carried.empty()) {
+                    decodeLine(rest.substr(0, end));
+                } else {
+                    carried.append(rest.data(), end);
+                    decodeLine(carried);
+                    carried.clear();
+                }
+            }
+            carried.append(rest);
         }
+        if (!carried.empty())
+            decodeLine(carried);
     }
-    std::cout.flush();
+    sink.flush();
     return status;
 }
 

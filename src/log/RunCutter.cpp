@@ -155,9 +155,12 @@ private:
             addSeparator();
         m_glue = false;
         std::string& t = m_out.text;
+        // Markers are looked for up to b only: a search to the end of the line for every
+        // run made a long line cost the square of its length.
+        const std::string_view run = src.substr(0, b);
         for (std::size_t i = a; i < b;) {
-            const auto m = src.find(TextMarker, i);
-            const std::size_t stop = m == npos || m > b ? b : m;
+            const auto m = run.find(TextMarker, i);
+            const std::size_t stop = m == npos ? b : m;
             t.append(src.data() + i, stop - i);
             i = stop + 1;
         }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,26 @@ TEST(CliChecks, ABadInputLineIsEchoedCutAndEscaped)
     EXPECT_NE(r.err.find("... (10485760 bytes)"), std::string::npos) << r.err;
     // The good line after it is still decoded.
     EXPECT_NE(r.out.find("Question Komu=FE"), std::string::npos) << r.out;
+}
+
+// stdin is read in blocks of many lines: a line cut by a block's end, CR LF ends and a
+// last line without its end are each one message, decoded once and in order.
+TEST(CliChecks, StdinLinesSplitBetweenReadsDecodeOnce)
+{
+    std::string input;
+    const int lines = 9000; // about 200 KB: several blocks, lines cut at each of their ends
+    for (int i = 0; i < lines; ++i)
+        input += i == lines / 2 ? "zz\r\n" : (i % 2 ? "05 FE 01 06 00 5A\r\n" : "05 FE 01 06 00 5A\n");
+    input += "05 FE 01 06 00 5A"; // no line end
+    const auto r = runProgram({kLumoCliPath, "decode"}, input, {}, 60);
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string first = r.out.substr(0, r.out.find('\n') + 1);
+    ASSERT_NE(first.find("Question Komu=FE"), std::string::npos) << r.out.substr(0, 200);
+    std::string expected;
+    for (int i = 0; i < lines; ++i)
+        expected += first;
+    EXPECT_TRUE(r.out == expected) << "lines out: " << std::count(r.out.begin(), r.out.end(), '\n');
+    EXPECT_EQ(r.err, "decode: not a hex message: \"zz\\x0D\"\n");
 }
 
 } // namespace
