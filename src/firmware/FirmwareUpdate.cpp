@@ -17,6 +17,10 @@ namespace {
 // What the type report is read with: one driver read of up to this many bytes.
 constexpr int kTypeReadBytes = 1023;
 constexpr std::size_t kMaxTypeChars = 255;
+// Longest wait in the driver between two idle() calls, ms.
+constexpr std::int64_t kIdleSliceMs = 10;
+// A wait that ended this long after the last idle() calls it once more, ms.
+constexpr std::int64_t kIdleBeforeStepMs = 2;
 } // namespace
 
 BlockRange BlocksOf(const FirmwareImage& image)
@@ -35,28 +39,46 @@ void FirmwareUpdate::pause(int ms)
     const std::int64_t start = clock.tickMs();
     while (clock.tickMs() - start < ms) {
         clock.sleepMs(1);
-        m_progress.idle();
+        idle();
     }
 }
 
 void FirmwareUpdate::send(std::initializer_list<std::uint8_t> bytes) { link::SendBytes(m_link, bytes); }
+
+void FirmwareUpdate::idle()
+{
+    m_lastIdleMs = m_link.clock().tickMs();
+    m_progress.idle();
+}
 
 int FirmwareUpdate::WaitByte(int timeoutMs)
 {
     base::Clock& clock = m_link.clock();
     const std::int64_t start = clock.tickMs();
     for (;;) {
-        // Bytes are looked for before the time is: one that came while the window was
+        // The driver wakes us when the byte comes; the wait is cut where idle() is due,
+        // so that the window gets its events however the waits follow each other. The
+        // byte is looked for before the time is: one that came while the window was
         // busy in idle() still counts.
-        if (m_link.BytesWaiting() > 0) {
-            std::uint8_t byte = 0;
-            if (m_link.ReadBytes(&byte, 1) == 1)
-                return byte;
+        const std::int64_t asked = clock.tickMs();
+        const std::int64_t left = timeoutMs - (asked - start);
+        const std::int64_t untilIdle = m_lastIdleMs + kIdleSliceMs - asked;
+        const std::int64_t wait = std::clamp<std::int64_t>(std::min(left, untilIdle), 0, kIdleSliceMs);
+        std::uint8_t byte = 0;
+        if (m_link.ReadBytesWithin(&byte, 1, static_cast<std::uint32_t>(wait)) == 1) {
+            // The step after may be a long send (a block takes 11 ms on the line): the
+            // window gets its events now unless it just had them.
+            if (clock.tickMs() - m_lastIdleMs >= kIdleBeforeStepMs)
+                idle();
+            return byte;
         }
         if (clock.tickMs() - start >= timeoutMs)
             return -1;
-        clock.sleepMs(1);
-        m_progress.idle();
+        // A driver that failed returns at once: no spinning on it.
+        if (clock.tickMs() - asked < wait)
+            clock.sleepMs(1);
+        if (clock.tickMs() - m_lastIdleMs >= kIdleSliceMs)
+            idle();
     }
 }
 
@@ -66,6 +88,7 @@ std::string FirmwareUpdate::BootloaderUpdate(const FirmwareImage& image, const s
         return kLinkClosedText;
     const BlockRange blocks = BlocksOf(image);
     m_progress.begin(blocks.count());
+    m_lastIdleMs = m_link.clock().tickMs();
 
     // A stop asked for before the erase (while connecting, too) leaves the device as it
     // was: a woken bootloader is sent the end byte, so the firmware it holds runs again.
@@ -117,7 +140,7 @@ std::string FirmwareUpdate::BootloaderUpdate(const FirmwareImage& image, const s
             got += m_link.ReadBytes(answer.data() + got, kTypeReadBytes - got);
         } else {
             m_link.clock().sleepMs(1);
-            m_progress.idle();
+            idle();
         }
     }
     if (got <= 0)

@@ -73,16 +73,20 @@ public:
     // asked between the steps up to the erase (false: kStoppedUntouchedText, nothing
     // erased), before the first block and after each (false: kStoppedText).
     std::string BootloaderUpdate(const FirmwareImage& image, const std::string& expectedType);
-    // The next byte from the device within timeoutMs (polled every millisecond), -1 when
-    // none came.
+    // The next byte from the device within timeoutMs, -1 when none came. Waits in the
+    // driver's read, calling progress.idle() 10 ms after its last call and every 10 ms on,
+    // and once more when the byte came 2 ms or more after the last.
     int WaitByte(int timeoutMs);
 
 private:
     void pause(int ms);
+    // progress.idle(), its time noted.
+    void idle();
     void send(std::initializer_list<std::uint8_t> bytes);
 
     link::ConfiguratorLink& m_link;
     UpdateProgress& m_progress;
+    std::int64_t m_lastIdleMs = 0; // clock tick of the last idle()
 };
 
 } // namespace lumo::firmware

@@ -13,8 +13,8 @@ public:
     virtual void begin(int blocks) = 0;
     // `done` blocks (1..blocks) are written and acknowledged.
     virtual void blockWritten(int done) = 0;
-    // The update is waiting for the device (called about every millisecond while it
-    // waits for a reply or pauses).
+    // The update is waiting for the device (called at least every 10 ms while it waits
+    // for a reply, about every millisecond while it pauses).
     virtual void idle() = 0;
     // False once the user asked to stop ("Stop", the window closed, Ctrl+C), and from
     // then on. Asked between the steps before the erase and around each block.

@@ -166,6 +166,10 @@ FtStatus ConfiguratorLink::SetDeviceTimeouts(std::uint32_t readMs, std::uint32_t
 {
     const FtStatus s = m_driver.setTimeouts(m_handle, readMs, writeMs);
     ReportDriverError("FT_SetTimeouts", s);
+    if (s == ftOk) {
+        m_readTimeoutMs = readMs;
+        m_writeTimeoutMs = writeMs;
+    }
     return s;
 }
 
@@ -226,6 +230,19 @@ int ConfiguratorLink::ReadBytes(std::uint8_t* destination, int n)
     if (got > 0)
         std::memcpy(destination, m_readBuffer.data(), got);
     return static_cast<int>(got);
+}
+
+int ConfiguratorLink::ReadBytesWithin(std::uint8_t* destination, int n, std::uint32_t timeoutMs)
+{
+    const std::uint32_t readMs = m_readTimeoutMs;
+    const std::uint32_t writeMs = m_writeTimeoutMs;
+    if (timeoutMs == readMs)
+        return ReadBytes(destination, n);
+    if (SetDeviceTimeouts(timeoutMs, writeMs) != ftOk)
+        return 0;
+    const int got = ReadBytes(destination, n);
+    SetDeviceTimeouts(readMs, writeMs);
+    return got;
 }
 
 FtStatus ConfiguratorLink::applyPortProfile(PortProfile profile)

@@ -125,6 +125,10 @@ public:
     // Reads up to n bytes and copies what was read to destination; returns that count.
     // n is limited as for WriteBytes.
     int ReadBytes(std::uint8_t* destination, int n);
+    // ReadBytes under a read time-out of timeoutMs for this call alone: the driver returns
+    // as soon as n bytes are there or the time is up, then the time-outs set before are
+    // set again. The way to wait for an answer without polling.
+    int ReadBytesWithin(std::uint8_t* destination, int n, std::uint32_t timeoutMs);
 
     // Sets the port fields of the profile, then SetDeviceBaudRate,
     // SetDeviceDataCharacteristics, SetDeviceFlowControl, then the rest of the profile in
@@ -154,6 +158,9 @@ private:
     std::uint32_t m_rxQueue = 0;
     std::uint32_t m_txQueue = 0;
     std::uint32_t m_eventStatus = 0;
+    // The time-outs last set with success, ms; ReadBytesWithin sets them back.
+    std::uint32_t m_readTimeoutMs = 0;
+    std::uint32_t m_writeTimeoutMs = 0;
     std::uint32_t m_deviceCount = 0;
     std::array<char, kDescriptionBufferSize> m_descriptionBuffer{};
     std::string m_deviceDescription;

@@ -21,6 +21,8 @@ public:
     // Bytes readable at nowUs; read takes at most max of them.
     std::size_t available(std::int64_t nowUs) const;
     std::size_t read(std::uint8_t* destination, std::size_t max, std::int64_t nowUs);
+    // When count bytes (count >= 1) not read yet are readable; -1 when fewer are on the line.
+    std::int64_t readableAtUs(std::size_t count) const { return m_out.size() < count ? -1 : m_out[count - 1].atUs; }
     // When the last byte sent has left the line.
     std::int64_t freeAtUs() const { return m_freeAtUs; }
 

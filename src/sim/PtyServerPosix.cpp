@@ -1,5 +1,6 @@
 #include "sim/PtyServer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -7,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <stdlib.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace lumo::sim {
@@ -64,8 +66,17 @@ void PtyServer::pump(int timeoutMs)
 {
     if (m_master < 0)
         return;
+    // An answer due sooner is written when it is due, not on the next round: the host
+    // waiting for it would otherwise lose up to a round per answer.
+    std::int64_t waitUs = static_cast<std::int64_t>(timeoutMs) * 1000;
+    if (m_pendingOut.empty()) {
+        const std::int64_t due = m_device.hostReadableInUs();
+        if (due >= 0)
+            waitUs = std::min(waitUs, due);
+    }
+    const timespec wait{static_cast<time_t>(waitUs / 1'000'000), static_cast<long>(waitUs % 1'000'000) * 1000};
     pollfd p{m_master, POLLIN | POLLPRI, 0};
-    if (::poll(&p, 1, timeoutMs) > 0 && (p.revents & (POLLIN | POLLPRI))) {
+    if (::ppoll(&p, 1, &wait, nullptr) > 0 && (p.revents & (POLLIN | POLLPRI))) {
         std::uint8_t buf[4096];
         for (;;) {
             const ssize_t n = ::read(m_master, buf, sizeof buf);

@@ -249,6 +249,13 @@ std::size_t SimulatedConfigurator::hostAvailable()
     return m_line.available(nowUs());
 }
 
+std::int64_t SimulatedConfigurator::hostReadableInUs(std::size_t count)
+{
+    advance();
+    const std::int64_t at = m_line.readableAtUs(std::max<std::size_t>(count, 1));
+    return at < 0 ? -1 : std::max<std::int64_t>(0, at - nowUs());
+}
+
 std::size_t SimulatedConfigurator::hostRead(std::uint8_t* destination, std::size_t max)
 {
     advance();

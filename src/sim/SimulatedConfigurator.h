@@ -114,6 +114,10 @@ public:
     void advance();
     void hostWrite(const std::uint8_t* bytes, std::size_t n);
     std::size_t hostAvailable();                       // bytes the host can read now
+    // Microseconds until count bytes (count >= 1) for the host are readable (0: they are
+    // now), -1 when fewer are on their way. Answers still to be made (a poll's, a bus
+    // device's) are not foreseen: whoever waits on it looks again every millisecond.
+    std::int64_t hostReadableInUs(std::size_t count = 1);
     std::size_t hostRead(std::uint8_t* destination, std::size_t max);
     std::size_t hostTxPending();                       // host bytes still on the wire
     void purgeToHost();                                // drops readable bytes

@@ -11,6 +11,16 @@ using link::FtStatus;
 namespace {
 // Handle layout: bits 0..7 slot + 1, bits 8.. the slot's open generation.
 constexpr FtHandle kSlotMask = 0xFF;
+
+// The clock's high-resolution counter in microseconds (0 when it cannot be read).
+std::int64_t counterUs(base::Clock& clock)
+{
+    std::int64_t count = 0;
+    if (!clock.queryCounter(count))
+        return 0;
+    const std::int64_t freq = clock.counterFrequency();
+    return freq == 1'000'000 ? count : static_cast<std::int64_t>(static_cast<double>(count) * 1e6 / static_cast<double>(freq));
+}
 } // namespace
 
 SimulatedDriver::SimulatedDriver(base::Clock& clock) : m_clock(clock) {}
@@ -173,8 +183,15 @@ FtStatus SimulatedDriver::read(FtHandle handle, std::uint8_t* buffer, std::uint3
     if ((s = resolve(handle, slot)) != link::ftOk)
         return s;
     SimulatedConfigurator& d = *slot->device;
-    if (d.hostAvailable() < count && slot->port.readTimeoutMs > 0)
-        m_clock.sleepMs(slot->port.readTimeoutMs);
+    // As the driver does: back as soon as count bytes are there, or when the time-out is up.
+    std::int64_t leftUs = static_cast<std::int64_t>(slot->port.readTimeoutMs) * 1000;
+    while (leftUs > 0 && d.hostAvailable() < count) {
+        const std::int64_t due = d.hostReadableInUs(count);
+        const std::int64_t stepUs = std::min(leftUs, due > 0 ? due : 1000);
+        const std::int64_t before = counterUs(m_clock);
+        m_clock.sleepUs(stepUs);
+        leftUs -= std::max(stepUs, counterUs(m_clock) - before);
+    }
     bytesRead = static_cast<std::uint32_t>(d.hostRead(buffer, count));
     return link::ftOk;
 }
