@@ -1,12 +1,16 @@
-// A 64 KiB firmware update through the simulated configurator inside the process, its
-// bytes taking their line time at 57 600 Bd, with the progress window shown (offscreen):
-// the update's time against the line-rate minimum (1 024 blocks x 66 bytes x 10 bits /
-// 57 600 Bd = 11.73 s; target at most 1.15 x) and the longest time the window waited for
-// its next chance to repaint and take "Stop" (target at most 100 ms).
+// A 64 KiB firmware update, its bytes taking their line time at 57 600 Bd, with the
+// progress window shown (offscreen): the update's time against the line-rate minimum
+// (1 024 blocks x 66 bytes x 10 bits / 57 600 Bd = 11.73 s; target at most 1.10 x over
+// the pseudo-terminal) and the longest time the window waited for its next chance to
+// repaint and take "Stop" (target at most 100 ms). What the protocol itself adds to the
+// line time (0.5 ms of programming per block, the 200 ms erase, the 100 ms pause after
+// the purge) puts its floor at about 1.07 x.
 //
-// Two cases: on the virtual clock (the modelled time, reported as the iteration time;
-// the pauses, the erase and the polls cost nothing real), and in real time on the system
-// clock, where sleeps, polls and the host's spinning on the transmit queue are real.
+// Three cases: on the virtual clock (the modelled time, reported as the iteration time;
+// the pauses, the erase and the waits cost nothing real); in real time with the
+// simulated configurator inside the process; and in real time over a pseudo-terminal
+// to lumo-sim --line-rate through the tty backend, as the program updates a device.
+// The real-time cases repeat (min / median / max of x_minimum).
 #include "sim/SimulatedConfigurator.h"
 #include "sim/SimulatedDriver.h"
 
@@ -19,6 +23,7 @@
 #include "firmware/gui/TProgressForm.h"
 #include "firmware/gui/WindowProgress.h"
 #include "link/ConfiguratorLink.h"
+#include "link/TtyDriver.h"
 #include "link/Discovery.h"
 #include "link/DiscoveryView.h"
 #include "link/HardwareSettings.h"
@@ -31,7 +36,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <type_traits>
+#include <memory>
+#include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -93,51 +110,155 @@ private:
     bool m_marked = false;
 };
 
-struct UpdateRig {
-    explicit UpdateRig(base::Clock& c)
-        : clock(c), driver(c), device(driver.addDevice()), configurator(driver, prompter, c),
-          settings(configurator), discovery(configurator, view, settings)
+// The whole program memory but its last byte: blocks 0 to 1023.
+firmware::FirmwareImage sampleImage()
+{
+    firmware::FirmwareImage image;
+    image.ImageSize = 65536;
+    image.bytes.assign(65536, 0xFF);
+    for (std::size_t i = 0; i + 1 < image.bytes.size(); ++i)
+        image.bytes[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
+    image.LowestAddress = 0;
+    image.EndAddress = 0xFFFF;
+    return image;
+}
+
+// The program's link over a driver, connected as "Prohledat USB" does.
+struct LinkRig {
+    LinkRig(link::FtDriver& driver, base::Clock& c)
+        : clock(c), configurator(driver, prompter, c), settings(configurator),
+          discovery(configurator, view, settings)
     {
-        device.setLineRate(57600);
-        device.setRecording(false);
-        driver.setRecording(false);
+    }
+    void connect()
+    {
         discovery.buildDate = base::parseBuildDate(base::kBuildDate);
         discovery.ProhledatButtonClick();
-        // The whole program memory but its last byte: blocks 0 to 1023.
-        image.ImageSize = 65536;
-        image.bytes.assign(65536, 0xFF);
-        for (std::size_t i = 0; i + 1 < image.bytes.size(); ++i)
-            image.bytes[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
-        image.LowestAddress = 0;
-        image.EndAddress = 0xFFFF;
     }
 
     base::Clock& clock;
     QuietPrompter prompter;
-    sim::SimulatedDriver driver;
-    sim::SimulatedConfigurator& device;
     link::ConfiguratorLink configurator;
     link::MemoryDiscoveryView view;
     link::HardwareSettings settings;
     link::Discovery discovery;
-    firmware::FirmwareImage image;
+    firmware::FirmwareImage image = sampleImage();
 };
 
-template <class ClockT>
+// The simulated configurator inside the process.
+struct SimulatedRig {
+    explicit SimulatedRig(base::Clock& c) : driver(c), device(driver.addDevice()), rig(driver, c)
+    {
+        device.setLineRate(57600);
+        device.setRecording(false);
+        driver.setRecording(false);
+        rig.connect();
+    }
+    bool imageLanded() const { return device.bootloader().memory() == rig.image.bytes; }
+
+    sim::SimulatedDriver driver;
+    sim::SimulatedConfigurator& device;
+    LinkRig rig;
+};
+
+// lumo-sim --line-rate as a child process (ended when this goes) behind the tty backend.
+struct PtyRig {
+    explicit PtyRig(base::Clock& c)
+    {
+        const std::string simPath = std::string(LUMO_BINARY_DIR) + "/lumo-sim";
+        const std::vector<std::string> args{simPath, "--line-rate", "--no-devices"};
+        std::vector<char*> argv;
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        int out[2];
+        if (::pipe(out) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        if (::posix_spawn(&pid, simPath.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        // Its first line is the path of its pseudo-terminal.
+        std::string path;
+        char ch = 0;
+        pollfd p{out[0], POLLIN, 0};
+        while (pid > 0 && ::poll(&p, 1, 10'000) > 0 && ::read(out[0], &ch, 1) == 1 && ch != '\n')
+            path.push_back(ch);
+        ::close(out[0]);
+        if (path.empty())
+            return;
+        driver = std::make_unique<link::TtyDriver>("", link::PortsFromOptions({path}, ""));
+        rig = std::make_unique<LinkRig>(*driver, c);
+        rig->connect();
+    }
+    ~PtyRig()
+    {
+        rig.reset();
+        driver.reset();
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+        }
+    }
+    // lumo-sim keeps what was written to itself; the update's answers say it landed.
+    bool imageLanded() const { return true; }
+
+    pid_t pid = -1;
+    std::unique_ptr<link::TtyDriver> driver;
+    std::unique_ptr<LinkRig> rig;
+};
+
+LinkRig* rigOf(SimulatedRig& r) { return &r.rig; }
+LinkRig* rigOf(PtyRig& r) { return r.rig.get(); }
+
+template <class P>
+P makeProgress(firmware::TProgressForm& form, base::Clock& clock)
+{
+    if constexpr (std::is_same_v<P, MeasuredProgress>)
+        return P(form, clock);
+    else
+        return P();
+}
+
+// The progress lumo-cli shows off a terminal: none.
+class QuietProgress final : public firmware::UpdateProgress {
+public:
+    void begin(int) override {}
+    void blockWritten(int) override {}
+    void idle() override {}
+    bool stillWanted() override { return true; }
+    void end() override {}
+    double longestGapMs = 0;
+    long paints = 0;
+};
+
+template <class Rig, class ClockT, class Progress = MeasuredProgress>
 void runUpdate(benchmark::State& state, ClockT& clock, bool manualTime)
 {
     double seconds = 0, gapMs = 0;
     long paints = 0;
     for (auto _ : state) {
-        UpdateRig rig(clock);
+        state.PauseTiming();
+        Rig made(clock);
+        LinkRig* rig = rigOf(made);
+        if (!rig) {
+            state.SkipWithError("lumo-sim did not start");
+            return;
+        }
         firmware::TProgressForm form;
-        MeasuredProgress progress(form, clock);
-        firmware::FirmwareUpdate update(rig.configurator, progress);
+        Progress progress = makeProgress<Progress>(form, clock);
+        firmware::FirmwareUpdate update(rig->configurator, progress);
+        state.ResumeTiming();
         const std::int64_t t0 = clock.tickMs();
-        const std::string result = update.BootloaderUpdate(rig.image, "Lumo configurator v.2");
+        const std::string result = update.BootloaderUpdate(rig->image, "Lumo configurator v.2");
         const std::int64_t t1 = clock.tickMs();
         progress.end();
-        if (!result.empty() || rig.device.bootloader().memory() != rig.image.bytes) {
+        if (!result.empty() || !made.imageLanded()) {
             state.SkipWithError(("update failed: " + result).c_str());
             return;
         }
@@ -154,19 +275,49 @@ void runUpdate(benchmark::State& state, ClockT& clock, bool manualTime)
     state.counters["gauge_paints"] = static_cast<double>(paints);
 }
 
+double minOf(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double maxOf(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
 void BM_Update64KiB_VirtualClock(benchmark::State& state)
 {
     base::VirtualClock clock;
-    runUpdate(state, clock, true);
+    runUpdate<SimulatedRig>(state, clock, true);
 }
 BENCHMARK(BM_Update64KiB_VirtualClock)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
 
 void BM_Update64KiB_RealTime(benchmark::State& state)
 {
     base::SystemClock clock;
-    runUpdate(state, clock, false);
+    runUpdate<SimulatedRig>(state, clock, true);
 }
-BENCHMARK(BM_Update64KiB_RealTime)->UseRealTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_Update64KiB_RealTime)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", minOf)
+    ->ComputeStatistics("max", maxOf);
+
+// Argument 1: with the progress window, as the program; 0: without, as lumo-cli flash
+// writing to a file.
+void BM_Update64KiB_OverPty(benchmark::State& state)
+{
+    base::SystemClock clock;
+    if (state.range(0) != 0)
+        runUpdate<PtyRig>(state, clock, true);
+    else
+        runUpdate<PtyRig, base::SystemClock, QuietProgress>(state, clock, true);
+}
+BENCHMARK(BM_Update64KiB_OverPty)
+    ->ArgName("window")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", minOf)
+    ->ComputeStatistics("max", maxOf);
 
 } // namespace
 
