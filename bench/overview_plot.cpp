@@ -56,6 +56,25 @@ struct Plot {
         plotter->fitAll();
         plot.replot(QCustomPlot::rpImmediateRefresh);
     }
+    // The points the plot's graphs hold, counted in them.
+    double pointsHeld()
+    {
+        std::size_t n = 0;
+        for (int g = 0; g < plot.graphCount(); ++g)
+            n += static_cast<std::size_t>(plot.graph(g)->data()->size());
+        return static_cast<double>(n);
+    }
+    // Of those, the points inside the x axis's range.
+    double pointsInView()
+    {
+        std::size_t n = 0;
+        const QCPRange range = plot.xAxis->range();
+        for (int g = 0; g < plot.graphCount(); ++g) {
+            const auto data = plot.graph(g)->data();
+            n += static_cast<std::size_t>(data->findEnd(range.upper, false) - data->findBegin(range.lower, false));
+        }
+        return static_cast<double>(n);
+    }
 };
 
 // All points in view, one series or four.
@@ -65,7 +84,8 @@ void BM_ReplotWholeRange(benchmark::State& state)
     Plot p(series, 1'000'000 / series);
     for (auto _ : state)
         p.plot.replot(QCustomPlot::rpImmediateRefresh);
-    state.counters["points"] = 1'000'000;
+    state.counters["points"] = p.pointsHeld();
+    state.counters["points_in_view"] = p.pointsInView();
 }
 BENCHMARK(BM_ReplotWholeRange)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
@@ -77,6 +97,8 @@ void BM_ReplotZoomedIn(benchmark::State& state)
     p.plot.xAxis->setRange(all.lower + all.size() * 0.45, all.lower + all.size() * 0.55);
     for (auto _ : state)
         p.plot.replot(QCustomPlot::rpImmediateRefresh);
+    state.counters["points"] = p.pointsHeld();
+    state.counters["points_in_view"] = p.pointsInView();
 }
 BENCHMARK(BM_ReplotZoomedIn)->Unit(benchmark::kMillisecond);
 
@@ -86,12 +108,15 @@ void BM_TakeAMillionPoints(benchmark::State& state)
     base::NameTables tables;
     overview::SeriesStore store(tables);
     fill(store, 1, 1'000'000);
+    double taken = 0;
     for (auto _ : state) {
         QCustomPlot plot;
         overview::SeriesPlotter plotter(&plot, store, tables);
         plotter.show(store.series()[0].key, Qt::blue);
-        benchmark::DoNotOptimize(plot.graph(0)->data()->size());
+        taken = static_cast<double>(plot.graph(0)->data()->size());
+        benchmark::DoNotOptimize(taken);
     }
+    state.counters["points"] = taken;
 }
 BENCHMARK(BM_TakeAMillionPoints)->Unit(benchmark::kMillisecond);
 
