@@ -1,3 +1,11 @@
+// BM_ReceiveInTheWindowOverPty is the program as the user runs it, at the rates the window
+// sees: 50 and 600 messages a second and a saturated bus. lumo-sim replays a capture of
+// that rate (the saturated one 1 000 times faster) behind a pseudo-terminal; this process
+// is only the program: the window's link controller over the tty backend, Timer1 in the
+// event loop, the log view shown. The CPU share is this whole process's CPU time over the
+// wall-clock time, driver calls and all, nothing taken off.
+// Targets: nothing lost at 50 and 600 messages/s; CPU <= 2 % at 50/s and <= 5 % at 600/s.
+//
 // Receiving a saturated bus: a bus device that talks without pause at 57 600 Bd, the
 // simulated configurator forwarding it over a host line of the same rate (with or
 // without its time reports), the receive loop reading it into a shown log view.
@@ -10,17 +18,20 @@
 // message costs its bytes plus the response code (and a three-byte time report when
 // the configurator sends them, which "Časy" needs), the bus only its bytes, so a
 // saturated bus loses messages at the configurator whatever the program does; the
-// program's loss is what it logs short of what the line carried.
-// Targets: longest stall <= 50 ms, logged >= 98 % of what the line can carry, CPU <= 5 %.
+// program's loss is what it logs short of what the line carried. The simulated
+// configurator runs inside this process here, so the CPU share given is the whole
+// process's, the simulator's work included (its own part is printed beside it).
+// Targets: longest stall <= 50 ms, logged >= 98 % of what the line can carry.
 //
-// BM_ReceiveSaturatedBus runs the loop on the virtual clock: CPU per second of bus time,
-// free of the real waits.
+// BM_ReceiveSaturatedBus runs the loop on the virtual clock: the process's CPU per second
+// of bus time, free of the real waits (the simulated device's part printed beside it).
 #include "sim/SimulatedConfigurator.h"
 #include "sim/SimulatedDriver.h"
 #include "sim/VirtualBusDevice.h"
 
 #include "base/Clock.h"
 #include "base/NameTables.h"
+#include "bus/CaptureFile.h"
 #include "link/ConfiguratorLink.h"
 #include "link/Discovery.h"
 #include "link/DiscoveryView.h"
@@ -29,6 +40,7 @@
 #include "link/ReceiveLog.h"
 #include "link/ReceiveLoop.h"
 #include "link/ReceiveTimer.h"
+#include "link/TtyDriver.h"
 #include "log/LogWriter.h"
 #include "log/gui/LogView.h"
 
@@ -51,9 +63,21 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -85,6 +109,12 @@ public:
         }
     }
     void receive(const sim::Bytes&, std::int64_t, sim::BusPort&) override {}
+    // The i-th message of the same mix, for a capture.
+    sim::Bytes sample(unsigned i)
+    {
+        m_count = i;
+        return next();
+    }
     long sent = 0;
     long bytes = 0;
 
@@ -260,15 +290,16 @@ void BM_ReceiveSaturatedBus(benchmark::State& state)
         const double cpuS = static_cast<double>(cpuNs(CLOCK_PROCESS_CPUTIME_ID) - cpu0) / 1e9;
         const double simS = static_cast<double>(rig.driver.insideNs - inside0) / 1e9;
         const double busS = static_cast<double>(clock.nowUs() - virtual0) / 1e6;
-        const double share = (cpuS - simS) / busS;
+        // The whole process per second of bus time, the simulated device included.
+        const double share = cpuS / busS;
         state.counters["bus_s"] = busS;
         state.counters["cpu_share_pct"] = 100.0 * share;
         state.counters["sim_share_pct"] = 100.0 * simS / busS;
         state.counters["bus_msgs_per_s"] = static_cast<double>(chatter.sent) / (kBurstMs / 1000.0);
         state.counters["logged_msgs_per_s"] = static_cast<double>(rig.receiveLog.messages) / busS;
         state.counters["buffer_full_lines"] = static_cast<double>(rig.receiveLog.bufferFull);
-        std::printf("virtual clock, saturated bus %.1f s: receiving took %.2f %% of one core (target <= 5 %%); "
-                    "simulated device %.2f %%; %ld bus messages, %ld logged, %ld \"Buffer full\", %d boxes\n",
+        std::printf("virtual clock, saturated bus %.1f s: the process took %.2f %% of one core, "
+                    "of which the simulated device %.2f %%; %ld bus messages, %ld logged, %ld \"Buffer full\", %d boxes\n",
                     busS, 100.0 * share, 100.0 * simS / busS, chatter.sent, rig.receiveLog.messages,
                     rig.receiveLog.bufferFull, rig.prompter.boxes);
     }
@@ -396,7 +427,9 @@ void BM_ReceiveSaturatedBusInTheWindow(benchmark::State& state)
         const double wallS = static_cast<double>(cpuNs(CLOCK_MONOTONIC) - wall0) / 1e9;
         const double cpuS = static_cast<double>(cpuNs(CLOCK_PROCESS_CPUTIME_ID) - cpu0) / 1e9;
         const double simS = static_cast<double>(driver.insideNs - inside0) / 1e9;
-        const double share = (cpuS - simS) / wallS - heartbeatShare;
+        // The whole process: the program, its driver calls, the simulated configurator
+        // inside it and the heartbeat.
+        const double share = cpuS / wallS;
 
         const double busBytesPerMessage = static_cast<double>(chatter.bytes) / static_cast<double>(chatter.sent);
         const double hostBytesPerMessage = busBytesPerMessage + 1 + (times ? 3 : 0);
@@ -410,14 +443,14 @@ void BM_ReceiveSaturatedBusInTheWindow(benchmark::State& state)
         state.counters["buffer_full_lines"] = static_cast<double>(receiveLog.bufferFull);
         state.counters["longest_stall_ms"] = static_cast<double>(longestGap);
         state.counters["longest_tick_ms"] = static_cast<double>(longestTickMs);
-        state.counters["cpu_share_pct"] = 100.0 * share;
+        state.counters["process_cpu_pct"] = 100.0 * share;
         std::printf("window, real time, bus saturated %.1f s, %s:\n"
                     "  %ld bus messages (%.1f bytes each), the host line can carry %.0f of them "
                     "(%.1f bytes each, %.0f %%);\n"
                     "  %ld logged = %.1f %% of what the line can carry (target >= 98 %%), %ld \"Buffer full\", "
                     "%d boxes;\n"
-                    "  longest event-loop stall %lld ms (target <= 50 ms), longest tick %lld ms; receiving %.2f %% of one core "
-                    "(target <= 5 %%), simulated device %.2f %%, the heartbeat %.2f %%\n",
+                    "  longest event-loop stall %lld ms (target <= 50 ms), longest tick %lld ms; the process %.2f %% of one core, "
+                    "of which the simulated device %.2f %% and the heartbeat about %.2f %%\n",
                     static_cast<double>(kBurstMs) / 1000.0,
                     times ? "with time reports and \"Časy\"" : "without time reports or \"Časy\"", chatter.sent,
                     busBytesPerMessage, carriable, hostBytesPerMessage,
@@ -429,6 +462,159 @@ void BM_ReceiveSaturatedBusInTheWindow(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReceiveSaturatedBusInTheWindow)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A capture of `seconds` of traffic at `rate` messages a second, the kinds the chatterbox
+// sends, in the temporary folder; its message count in count.
+std::string rateCapture(int rate, int seconds, long& count)
+{
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("bench_link_receive_" + std::to_string(::getpid()) + "_" + std::to_string(rate) + ".lumocap"))
+                                 .string();
+    Chatterbox kinds(0, 0);
+    std::string out;
+    std::int64_t t = 1718028202'000000;
+    bus::appendCaptureHeader(out, t);
+    count = static_cast<long>(rate) * seconds;
+    for (long i = 0; i < count; ++i) {
+        t += 1'000'000 / rate;
+        const sim::Bytes m = kinds.sample(static_cast<unsigned>(i));
+        bus::appendCaptureMessage(out, t, m.data(), m.size(), -1);
+    }
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(out.data(), 1, out.size(), f);
+    std::fclose(f);
+    return path;
+}
+
+// lumo-sim as a child process with args, ended when this goes; path: its pseudo-terminal.
+struct SimProcess {
+    explicit SimProcess(const std::vector<std::string>& args)
+    {
+        const std::string simPath = std::string(LUMO_BINARY_DIR) + "/lumo-sim";
+        std::vector<char*> argv{const_cast<char*>(simPath.c_str())};
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        int out[2];
+        if (::pipe(out) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        if (::posix_spawn(&pid, simPath.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        char ch = 0;
+        pollfd p{out[0], POLLIN, 0};
+        while (pid > 0 && ::poll(&p, 1, 10'000) > 0 && ::read(out[0], &ch, 1) == 1 && ch != '\n')
+            path.push_back(ch);
+        ::close(out[0]);
+    }
+    ~SimProcess()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+        }
+    }
+    pid_t pid = -1;
+    std::string path;
+};
+
+double minOf(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double maxOf(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
+// Argument: messages a second (0: the 600/s capture played 1 000 times faster, a saturated bus).
+void BM_ReceiveInTheWindowOverPty(benchmark::State& state)
+{
+    const int rate = static_cast<int>(state.range(0));
+    constexpr int kSeconds = 10;
+    long inCapture = 0;
+    const std::string capture = rateCapture(rate == 0 ? 600 : rate, kSeconds, inCapture);
+    const double playS = rate == 0 ? kSeconds / 1000.0 : kSeconds;
+    for (auto _ : state) {
+        SimProcess simulator({"--replay", capture, "--speed", rate == 0 ? "1000" : "1"});
+        if (simulator.path.empty()) {
+            state.SkipWithError("lumo-sim did not start");
+            break;
+        }
+        base::SystemClock clock;
+        QWidget window;
+        QPushButton prijimat(&window);
+        QComboBox list(&window);
+        QLabel firmware(&window);
+        QRadioButton debug(&window), config(&window);
+        QButtonGroup mode;
+        mode.addButton(&debug, 0);
+        mode.addButton(&config, 1);
+        debug.setChecked(true);
+        QLineEdit id(&window);
+        QTimer timer1;
+        timer1.setInterval(link::kReceiveTickMs);
+        base::NameTables tables = ReceiveRig::sampleTables();
+        log::LogWriter writer(clock, tables);
+        log::LogView view;
+        view.resize(800, 450);
+        view.show();
+        writer.setLogSink(&view);
+        ViewLog receiveLog(writer, view);
+        QuietPrompter prompter;
+        link::LinkWidgets w;
+        w.prijimatButton = &prijimat;
+        w.seznamZarizeni = &list;
+        w.firmwareLabel = &firmware;
+        w.radioGroup1 = &mode;
+        w.idEdit = &id;
+        link::QtReceiveTimer receiveTimer(&timer1);
+        w.timer1 = &receiveTimer;
+        const std::string port = simulator.path;
+        link::LinkController controller(
+            w,
+            [port] { return std::unique_ptr<link::FtDriver>(new link::TtyDriver("", link::PortsFromOptions({port}, ""))); },
+            prompter, clock, receiveLog, nullptr, &window);
+
+        const auto runLoopMs = [](int ms) {
+            QEventLoop loop;
+            QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+            loop.exec();
+        };
+        const std::int64_t cpu0 = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
+        const std::int64_t wall0 = cpuNs(CLOCK_MONOTONIC);
+        // The replay starts when receiving does.
+        prijimat.click();
+        if (!timer1.isActive()) {
+            state.SkipWithError("receiving did not start");
+            break;
+        }
+        runLoopMs(static_cast<int>(playS * 1000) + 1000);
+        const double wallS = static_cast<double>(cpuNs(CLOCK_MONOTONIC) - wall0) / 1e9;
+        const double cpuS = static_cast<double>(cpuNs(CLOCK_PROCESS_CPUTIME_ID) - cpu0) / 1e9;
+        timer1.stop();
+        state.SetIterationTime(wallS);
+        state.counters["msgs_in_capture"] = static_cast<double>(inCapture);
+        state.counters["logged_msgs"] = static_cast<double>(receiveLog.messages);
+        state.counters["lost_msgs"] = static_cast<double>(inCapture - receiveLog.messages);
+        state.counters["buffer_full_lines"] = static_cast<double>(receiveLog.bufferFull);
+        state.counters["cpu_pct"] = 100.0 * cpuS / wallS;
+    }
+    std::error_code ec;
+    std::filesystem::remove(capture, ec);
+}
+BENCHMARK(BM_ReceiveInTheWindowOverPty)
+    ->ArgName("msgs_per_s")
+    ->Arg(50)
+    ->Arg(600)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", minOf)
+    ->ComputeStatistics("max", maxOf);
 
 } // namespace
 
