@@ -3,6 +3,7 @@
 #include "base/FileError.h"
 #include "base/HexText.h"
 #include "base/Utf8Text.h"
+#include "base/Utf8Path.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -298,7 +299,7 @@ CaptureLineKind parseCaptureLine(std::string_view line, CaptureEvent& event, std
 
 CaptureReader::CaptureReader(const std::string& path) : m_path(path)
 {
-    m_file = std::fopen(path.c_str(), "rb");
+    m_file = base::openFile(base::pathFromUtf8(path), "rb");
     if (!m_file)
         throw base::FileError("Záznam " + path + " nelze otevřít: " + std::strerror(errno));
     m_buffer = std::make_unique_for_overwrite<char[]>(kReadChunk);

@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/FileError.h"
+#include "base/Utf8Path.h"
 #include "capture/PcapngFile.h"
 
 #include <cerrno>
@@ -28,7 +29,7 @@ void CaptureWriter::open(const std::string& path, std::int64_t startUtcUs)
     m_events = 0;
     m_bytes = 0;
     m_path = path;
-    m_file = std::fopen(path.c_str(), "wb");
+    m_file = base::openFile(base::pathFromUtf8(path), "wb");
     if (!m_file)
         throw base::FileError("Záznam " + path + " nelze vytvořit: " + std::strerror(errno));
     m_pending.clear();

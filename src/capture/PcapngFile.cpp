@@ -1,6 +1,7 @@
 #include "capture/PcapngFile.h"
 
 #include "base/FileError.h"
+#include "base/Utf8Path.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -165,7 +166,7 @@ PcapngExport exportPcapng(const std::string& inPath, const std::string& outPath,
                           std::string_view configurator)
 {
     bus::CaptureReader reader(inPath);
-    std::FILE* file = std::fopen(outPath.c_str(), "wb");
+    std::FILE* file = base::openFile(base::pathFromUtf8(outPath), "wb");
     if (!file)
         throw base::FileError("Soubor " + outPath + " nelze vytvořit: " + std::strerror(errno));
     auto failed = [&](int err) {

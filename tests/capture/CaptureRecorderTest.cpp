@@ -160,7 +160,7 @@ TEST(CaptureRing, KeepsTheNewestFilesEachACompleteCapture)
     const Case cases[] = {{600, 3, 3}, {200, 1, 1}, {10'000'000, 4, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fileBytes);
-        const fs::path folder = fs::temp_directory_path() / ("lumo_ring_" + std::to_string(::getpid())) / "nový";
+        const fs::path folder = fs::temp_directory_path() / ("lumo_ring_" + std::to_string(::getpid())) / base::pathFromUtf8("nový");
         fs::remove_all(folder.parent_path());
         base::VirtualClock clock{0};
         clock.setLocalBaseMs(1718028202'000); // 2024-06-10 14:03:22 UTC
