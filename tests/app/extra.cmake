@@ -10,5 +10,5 @@ if(WIN32 AND CMAKE_CROSSCOMPILING AND TARGET lumo-tester)
   add_test(NAME WindowUnderWine
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/installed-window-test.sh ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR}
                    ${CMAKE_BINARY_DIR}/window-under-wine.png)
-  set_tests_properties(WindowUnderWine PROPERTIES LABELS "realtime;window" RUN_SERIAL TRUE TIMEOUT 300)
+  set_tests_properties(WindowUnderWine PROPERTIES LABELS "realtime;window" RUN_SERIAL TRUE TIMEOUT 420)
 endif()

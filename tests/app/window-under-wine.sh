@@ -43,26 +43,59 @@ colour_counts() {
 # A Wine session's windows go to the display its first program had: a session begun
 # without one (lumo-tester --plot before this, the test run's own server) cannot show a
 # window. It is ended first; nothing else runs in the prefix meanwhile (the test runs alone).
-if [ -n "${LUMO_WINEPREFIX:-}" ]; then
+end_wine_session() {
+  [ -n "${LUMO_WINEPREFIX:-}" ] || return 0
+  local wineserver
   wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
   WINEPREFIX=$LUMO_WINEPREFIX "$wineserver" -k 2>/dev/null
   WINEPREFIX=$LUMO_WINEPREFIX timeout 60 "$wineserver" -w 2>/dev/null
+}
+
+# Waits up to $1 seconds for the main window; its title in $title.
+wait_for_window() {
+  local deadline=$((SECONDS + $1))
+  title=
+  while [ $SECONDS -lt $deadline ]; do
+    title=$(xwininfo -root -tree 2>/dev/null | grep -o '"Tester Lumo v [0-9][^"]*"' | head -n 1)
+    [ -n "$title" ] && return 0
+    kill -0 "$pid" 2>/dev/null || { cat "$tmp/out.txt"; fail "lumo-tester.exe ended before its window showed"; }
+    sleep 0.5
+  done
+  return 1
+}
+
+# What was there instead of the window, for the log.
+describe_screen() {
+  echo "--- lumo-tester.exe's output:"; tr -d '\r' <"$tmp/out.txt" | tail -n 20
+  echo "--- windows on the display:"; xwininfo -root -tree 2>/dev/null | grep -E '^ +0x' | head -n 20
+  echo "--- Wine's processes:"; ps -eo pid,etimes,stat,args | grep -iE 'wine|\.exe' | grep -v grep | head -n 20
+}
+
+start_program() {
+  # The Windows platform, not the offscreen one a caller's environment may name.
+  (cd "$tmp" && exec env -u QT_QPA_PLATFORM "$wine_run" "$program_dir/lumo-tester.exe" --simulate) \
+    >"$tmp/out.txt" 2>&1 &
+  pid=$!
+}
+
+end_wine_session
+start_program
+# The first window in a fresh Wine prefix waits for Wine to list the system's fonts (about
+# 15 s here). A Wine session that has shown nothing after 90 s has stalled in its own start
+# (seen once, on a loaded machine): it is described, ended and begun once
+# more, and the second start has to show the window.
+if ! wait_for_window 90; then
+  echo "no window within 90 s; the Wine session is ended and the program started once more"
+  describe_screen
+  kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; pid=
+  end_wine_session
+  start_program
+  if ! wait_for_window 150; then
+    describe_screen
+    import -window root "$shot" 2>/dev/null
+    fail "no window titled \"Tester Lumo v …\" within 90 s, nor within 150 s of a second start"
+  fi
 fi
-
-# The Windows platform, not the offscreen one a caller's environment may name.
-(cd "$tmp" && exec env -u QT_QPA_PLATFORM "$wine_run" "$program_dir/lumo-tester.exe" --simulate) \
-  >"$tmp/out.txt" 2>&1 &
-pid=$!
-
-title=
-# The first window in a fresh Wine prefix waits for Wine to list the system's fonts.
-for _ in $(seq 1 360); do
-  title=$(xwininfo -root -tree 2>/dev/null | grep -o '"Tester Lumo v [0-9][^"]*"' | head -n 1)
-  [ -n "$title" ] && break
-  kill -0 "$pid" 2>/dev/null || { cat "$tmp/out.txt"; fail "lumo-tester.exe ended before its window showed"; }
-  sleep 0.5
-done
-[ -n "$title" ] || { import -window root "$shot" 2>/dev/null; fail "no window titled \"Tester Lumo v …\" within 180 s"; }
 echo "window: $title"
 
 # Drawn once before receiving: the colours the window has anyway (icons, buttons).
