@@ -11,7 +11,7 @@
 lumo_windows_packages=(g++-mingw-w64-x86-64-posix wine64 googletest nsis unzip)
 lumo_windows_window_packages=(xvfb x11-utils xdotool imagemagick qt6-translations-l10n)
 # Measured on this project's 2-core machine (README, "Windows").
-lumo_qt_windows_minutes=60
+lumo_qt_windows_minutes=45
 # Not run under Wine: the firmware tests make their HEX files with the build machine's
 # objcopy and srec_cat, which a Windows program cannot start there; the user folder of
 # the name tables follows the XDG convention, whose paths are Unix paths; the plot
