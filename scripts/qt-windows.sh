@@ -8,9 +8,9 @@
 #   scripts/qt-windows.sh            build (only when an input changed; else says so)
 #   scripts/qt-windows.sh --prefix   print the folder it installs into, build nothing
 #
-# It takes an hour or more on two cores and uses them all: on a shared machine, start it
-# as `nice -n 5 scripts/qt-windows.sh`. Stopped or failed, it goes on where it stopped
-# when started again.
+# It takes about 45 minutes on two free cores (76 minutes of CPU time) and uses them all:
+# on a shared machine, start it as `nice -n 5 scripts/qt-windows.sh`. Stopped or failed, it
+# goes on where it stopped when started again.
 #
 # The sources come with `apt-get source` from the deb-src side of the archive this machine
 # already uses, through a source list and package lists of this script's own (the
