@@ -7,11 +7,13 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace lumo::log {
 
@@ -85,6 +88,77 @@ QFont logFont()
 
 } // namespace
 
+// The glyph index and advance of each character of one font, looked up when the
+// character is first drawn. A character is placeable when drawing its glyph at the pen
+// and moving the pen by its advance is all that shaping would do with it: the font has
+// it (no fallback font), it is not a control or a mark that combines with its neighbour,
+// and it goes left to right or takes the line's direction.
+class LogView::GlyphTable {
+public:
+    explicit GlyphTable(const QFont& font) : m_raw(QRawFont::fromFont(font)), m_latin(kLatin) {}
+
+    struct Glyph {
+        std::uint32_t index = 0;
+        qreal advance = 0;
+        std::int8_t state = 0; // 0: not looked up yet, 1: placeable, -1: not
+    };
+    const QRawFont& rawFont() const { return m_raw; }
+
+    const Glyph& glyph(char32_t c)
+    {
+        if (c < kLatin) {
+            Glyph& g = m_latin[c];
+            if (g.state == 0)
+                g = lookUp(c);
+            return g;
+        }
+        const auto it = m_other.find(c);
+        if (it != m_other.end())
+            return it->second;
+        if (m_other.size() >= kOtherMax)
+            return kNotPlaceable; // a log of many scripts: the rest are shaped
+        return m_other.emplace(c, lookUp(c)).first->second;
+    }
+
+private:
+    // Latin-1 and Latin Extended-A and B (Czech among them) by code, the rest in a map
+    // that holds at most kOtherMax characters.
+    static constexpr char32_t kLatin = 0x250;
+    static constexpr std::size_t kOtherMax = 4096;
+    static constexpr Glyph kNotPlaceable{0, 0, -1};
+
+    Glyph lookUp(char32_t c) const
+    {
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c > 0xFFFF || !m_raw.isValid())
+            return kNotPlaceable;
+        const QChar ch(static_cast<char16_t>(c));
+        if (ch.isMark() || ch.isSurrogate() || ch.isNonCharacter())
+            return kNotPlaceable;
+        switch (ch.direction()) {
+        case QChar::DirL:
+        case QChar::DirEN:
+        case QChar::DirES:
+        case QChar::DirET:
+        case QChar::DirCS:
+        case QChar::DirWS:
+        case QChar::DirON: break;
+        default: return kNotPlaceable;
+        }
+        quint32 index = 0;
+        int n = 1;
+        if (!m_raw.glyphIndexesForChars(&ch, 1, &index, &n) || n != 1 || index == 0)
+            return kNotPlaceable;
+        QPointF advance;
+        if (!m_raw.advancesForGlyphIndexes(&index, &advance, 1) || advance.y() != 0)
+            return kNotPlaceable;
+        return {index, advance.x(), 1};
+    }
+
+    QRawFont m_raw;
+    std::vector<Glyph> m_latin;
+    std::unordered_map<char32_t, Glyph> m_other;
+};
+
 LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent)
 {
     const QFont base = logFont();
@@ -94,6 +168,7 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent)
         f.setItalic(i & 2);
         m_fonts[static_cast<std::size_t>(i)] = f;
         m_fontAscent[static_cast<std::size_t>(i)] = QFontMetricsF(f).ascent();
+        m_glyphTables[static_cast<std::size_t>(i)] = std::make_unique<GlyphTable>(f);
     }
     setFont(base);
     m_shapedCache.resize(kShapedLines);
@@ -400,8 +475,100 @@ const LogView::ShapedLine& LogView::shaped(std::size_t line)
     return slot;
 }
 
+void LogView::setDirectGlyphs(bool on)
+{
+    m_directGlyphs = on;
+    updateAll();
+}
+
+bool LogView::paintLineDirect(QPainter& p, std::size_t line, qreal y, qreal x0, bool selectedPass)
+{
+    const std::string_view text = m_doc.lineText(line);
+    const auto entries = m_doc.lineEntries(line);
+    const qreal right = viewport()->width();
+    const qreal baseline = y + m_ascent;
+    m_directRuns.clear();
+    m_directGlyphIndexes.clear();
+    m_directPositions.clear();
+    // Laid out as the shaped path places its runs: each at its column, its glyphs one
+    // advance after another (a run is shaped alone: nothing kerns across runs). A run is
+    // checked whole even where it leaves the viewport: one character could reorder it.
+    enum class Laid { Next, Last, Shape };
+    std::size_t chars = 0;
+    auto add = [&](std::size_t a, std::size_t b, Attr attr) {
+        if (b <= a)
+            return Laid::Next;
+        const qreal start = x0 + static_cast<qreal>(chars) * m_charWidth;
+        if (start >= right)
+            return Laid::Last;
+        const AttrStyle& s = styleOf(attr);
+        const std::uint8_t font = static_cast<std::uint8_t>((s.bold ? 1 : 0) | (s.italic ? 2 : 0));
+        GlyphTable& table = *m_glyphTables[font];
+        const DirectRun run{m_directGlyphIndexes.size(), 0, font, 0xFF000000u | s.rgb};
+        const std::size_t runChars = chars;
+        qreal x = start;
+        for (std::size_t i = a; i < b;) {
+            const std::size_t n = static_cast<unsigned char>(text[i]) < 0x80 ? 1 : base::utf8SequenceLength(text, i);
+            if (n == 0 || n > b - i)
+                return Laid::Shape; // not well-formed, or cut by the run's end
+            const GlyphTable::Glyph& g = table.glyph(base::utf8CodePoint(text, i, n));
+            if (g.state < 0)
+                return Laid::Shape;
+            if (x < right + m_charWidth) {
+                m_directGlyphIndexes.push_back(g.index);
+                m_directPositions.emplace_back(x, baseline);
+            }
+            x += g.advance;
+            ++chars;
+            i += n;
+        }
+        if (start + static_cast<qreal>(chars - runChars) * m_charWidth < 0) {
+            m_directGlyphIndexes.resize(run.first); // wholly left of the viewport
+            m_directPositions.resize(run.first);
+        } else {
+            m_directRuns.push_back(run);
+            m_directRuns.back().count = m_directGlyphIndexes.size() - run.first;
+        }
+        return Laid::Next;
+    };
+    std::size_t from = 0;
+    Laid laid = Laid::Next;
+    for (auto e : entries) {
+        const std::size_t end = std::min<std::size_t>(LogDocument::endOf(e), text.size());
+        laid = add(from, end, LogDocument::attrOf(e));
+        if (laid != Laid::Next)
+            break;
+        from = std::max(from, end);
+    }
+    if (laid == Laid::Next)
+        laid = add(from, text.size(), Attr::Plain);
+    if (laid == Laid::Shape)
+        return false;
+
+    const QRgb selectedColour = palette().color(QPalette::HighlightedText).rgb();
+    QRgb pen = 0;
+    bool penSet = false;
+    QGlyphRun glyphs;
+    for (const DirectRun& run : m_directRuns) {
+        const QRgb colour = selectedPass ? selectedColour : run.colour;
+        if (!penSet || colour != pen) {
+            p.setPen(QColor::fromRgb(colour));
+            pen = colour;
+            penSet = true;
+        }
+        glyphs.setRawFont(m_glyphTables[run.font]->rawFont());
+        glyphs.setRawData(m_directGlyphIndexes.data() + run.first, m_directPositions.data() + run.first,
+                          static_cast<int>(run.count));
+        p.drawGlyphRun(QPointF(0, 0), glyphs);
+    }
+    return true;
+}
+
 void LogView::paintLine(QPainter& p, std::size_t line, qreal y, qreal x0, bool selectedPass)
 {
+    if (m_directGlyphs && paintLineDirect(p, line, y, x0, selectedPass))
+        return;
+    ++m_shapedLinePaints;
     const qreal right = viewport()->width();
     const QRgb selectedColour = palette().color(QPalette::HighlightedText).rgb();
     const qreal baseline = y + m_ascent;

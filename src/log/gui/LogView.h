@@ -6,10 +6,12 @@
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
 #include <QFont>
+#include <QPointF>
 #include <QStaticText>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,8 +26,11 @@ namespace lumo::log {
 //
 // A growing log is painted by what changed: the viewport's pixels are scrolled by the
 // lines the view moved, and only the rows that are new (the lines appended, the caret's
-// old and new place) are drawn. Each line's runs are shaped once and kept in a small
-// cache, so that a full repaint (scrolling back, a selection) does not shape them again.
+// old and new place) are drawn. A line is drawn glyph by glyph from per-font tables of
+// the characters seen (the log's font is monospaced and its text mostly Latin), with no
+// shaping; a line with a character the tables cannot place is shaped as text, its runs
+// kept in a small cache, so that a full repaint (scrolling back, a selection) does not
+// shape them again.
 // Anything but appending (an edit, a clear, dropped lines) changes the document's
 // revision() or shortens it, and the whole view is painted anew.
 //
@@ -108,6 +113,13 @@ public:
     static constexpr int kFloodLinesPerSecond = 20;
     void setFrameInterval(int ms) { m_frameMs = m_nextFrameMs = ms; }
 
+    // Lines of characters the log's font has, left to right, are drawn glyph by glyph at
+    // advances looked up once per character (the default); off, every line is shaped as
+    // text. The two draw the same pixels.
+    void setDirectGlyphs(bool on);
+    // Lines painted shaped as text since the view was made (each paint of one counts).
+    std::uint64_t shapedLinePaints() const { return m_shapedLinePaints; }
+
     int firstVisibleLine() const;
     int lineHeight() const { return m_lineHeight; }
     qreal charWidth() const { return m_charWidth; }
@@ -165,6 +177,9 @@ private:
     };
     const ShapedLine& shaped(std::size_t line);
     void paintLine(QPainter& p, std::size_t line, qreal y, qreal x0, bool selectedPass);
+    // Draws the line from the glyph tables; false (nothing drawn) when one of its
+    // characters is not in them.
+    bool paintLineDirect(QPainter& p, std::size_t line, qreal y, qreal x0, bool selectedPass);
     // Schedules painting of the whole viewport.
     void updateAll();
     // Schedules painting of document lines [first, last] where they are on the viewport.
@@ -225,6 +240,22 @@ private:
     // last) is never kept.
     std::vector<ShapedLine> m_shapedCache;
     ShapedLine m_shapedLast;
+
+    // Glyphs and advances of the characters seen, per font (see setDirectGlyphs), and the
+    // scratch a line is laid out in before it is drawn.
+    class GlyphTable;
+    std::array<std::unique_ptr<GlyphTable>, 4> m_glyphTables;
+    bool m_directGlyphs = true;
+    std::uint64_t m_shapedLinePaints = 0;
+    struct DirectRun {
+        std::size_t first = 0; // into m_directGlyphIndexes
+        std::size_t count = 0;
+        std::uint8_t font = 0;
+        QRgb colour = 0;
+    };
+    std::vector<DirectRun> m_directRuns;
+    std::vector<std::uint32_t> m_directGlyphIndexes;
+    std::vector<QPointF> m_directPositions;
 };
 
 } // namespace lumo::log

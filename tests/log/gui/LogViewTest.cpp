@@ -321,7 +321,8 @@ TEST(LogView, ADropOfTheOldestLinesKeepsWhatTheReaderSeesSelectsAndFinds)
 // place) and keeps shaped lines: after each step, what is on the screen must equal what
 // a full paint of the same state draws; where marked, that full paint must also equal
 // the paint of a view that never painted before and holds the same lines (a shaped line
-// kept too long shows its old text).
+// kept too long shows its old text). Every full paint must also equal the same view's
+// paint with every line shaped as text instead of drawn from the glyph tables.
 TEST(LogView, TheScreenMatchesAFullPaintWhateverChanged)
 {
     QApplication::setCursorFlashTime(0); // the caret stays on
@@ -336,11 +337,24 @@ TEST(LogView, TheScreenMatchesAFullPaintWhateverChanged)
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     v.setFocus();
+    // Lines of every kind of text in turn: the first three are drawn from the glyph
+    // tables, the others hold characters that need shaping (a combining mark, a script
+    // the font lacks, right to left, a tab).
+    const char* const texts[] = {
+        "",
+        " Jméno=Příliš žluťoučký kůň úpěl ďábelské ódy",
+        " Jméno=… 25 °C ± 0,5 % [§ 3] \"ß\"",
+        " Jméno=Cafe\u0301",
+        " Jméno=\u4E2D\u6587",
+        " Jméno=\u05E9\u05DC\u05D5\u05DD",
+        " Jméno=a\tb",
+    };
     int serial = 0;
     auto receive = [&](int lines) {
         for (int i = 0; i < lines; ++i) {
-            const std::string line = "Long Komu=FE Odkud=01 Delka=0B UID=00 ID=02 Value=" + std::to_string(serial++) +
-                                     " CRC=5A";
+            const std::string line = "Long Komu=FE Odkud=01 Delka=0B UID=00 ID=02 Value=" + std::to_string(serial) +
+                                     texts[serial % std::size(texts)] + " CRC=5A";
+            ++serial;
             append(v, line.c_str());
             v.followEnd();
         }
@@ -415,6 +429,15 @@ TEST(LogView, TheScreenMatchesAFullPaintWhateverChanged)
         QApplication::processEvents();
         (void)QTest::qWaitFor([&] { return onScreen() == fullPaint(); }, 2000);
         EXPECT_EQ(onScreen(), fullPaint()) << "after " << step.name;
+        // Drawn from the glyph tables and shaped as text, the screen is the same.
+        const std::uint64_t shapedBefore = v.shapedLinePaints();
+        const QImage direct = fullPaint();
+        if (&step == &steps[0]) {
+            EXPECT_EQ(v.shapedLinePaints(), shapedBefore) << "every line drawn from the glyph tables";
+        }
+        v.setDirectGlyphs(false);
+        EXPECT_EQ(fullPaint(), direct) << "shaped as text, after " << step.name;
+        v.setDirectGlyphs(true);
         if (step.fresh) {
             v.clearFocus(); // no caret, as in the twin
             EXPECT_EQ(fullPaint(), freshPaint()) << "after " << step.name;
@@ -424,4 +447,5 @@ TEST(LogView, TheScreenMatchesAFullPaintWhateverChanged)
         }
     }
     EXPECT_TRUE(v.hasFocus()); // so the caret was drawn and moved in every step
+    EXPECT_GT(v.shapedLinePaints(), 0u); // the lines that need shaping were shaped
 }
