@@ -34,37 +34,61 @@ constexpr std::size_t kShapedLines = 256;
 
 // A scroll bar that repaints only when what it shows changes: a long log growing by a
 // few lines moves its range and value at every refresh while the handle stays on the
-// same pixels.
+// same pixels. While held, changes are only noted: a refresh sets the range before the
+// value, and the arrow at the end would be drawn enabled for the moment between.
 class LogScrollBar final : public QScrollBar {
 public:
     using QScrollBar::QScrollBar;
 
+    void hold() { ++m_held; }
+    void release()
+    {
+        if (m_held > 0 && --m_held == 0 && m_changed) {
+            m_changed = false;
+            repaintIfMoved(SliderValueChange);
+        }
+    }
+
 protected:
     void sliderChange(SliderChange change) override
     {
-        QStyleOptionSlider option;
-        initStyleOption(&option);
-        const QRect handle = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
-        // The arrows are drawn disabled at either end.
-        const int ends = (value() > minimum() ? 1 : 0) | (value() < maximum() ? 2 : 0);
-        if (change == SliderOrientationChange || handle != m_handle || ends != m_ends) {
-            m_handle = handle;
-            m_ends = ends;
-            QScrollBar::sliderChange(change);
+        if (m_held > 0 && change != SliderOrientationChange) {
+            m_changed = true;
+            return;
         }
+        repaintIfMoved(change);
     }
     void paintEvent(QPaintEvent* e) override
     {
-        QStyleOptionSlider option;
-        initStyleOption(&option);
-        m_handle = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
-        m_ends = (value() > minimum() ? 1 : 0) | (value() < maximum() ? 2 : 0);
+        m_shown = shown();
         QScrollBar::paintEvent(e);
     }
 
 private:
-    QRect m_handle;
-    int m_ends = -1;
+    struct Shown {
+        QRect handle;
+        int ends = -1; // the arrows are drawn disabled at either end
+        bool operator==(const Shown&) const = default;
+    };
+    Shown shown() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+                (value() > minimum() ? 1 : 0) | (value() < maximum() ? 2 : 0)};
+    }
+    void repaintIfMoved(SliderChange change)
+    {
+        const Shown now = shown();
+        if (change == SliderOrientationChange || !(now == m_shown)) {
+            m_shown = now;
+            QScrollBar::sliderChange(change);
+        }
+    }
+
+    Shown m_shown;
+    int m_held = 0;
+    bool m_changed = false;
 };
 
 QFont logFont()
@@ -257,12 +281,19 @@ void LogView::refresh()
     m_nextFrameMs = flood ? std::max(m_frameMs, kFloodFrameMs) : m_frameMs;
     m_linesSinceRefresh = 0;
     m_sinceRefresh.start();
+    // The scroll bars repaint once, for where this refresh leaves them.
+    const std::array<LogScrollBar*, 2> bars{static_cast<LogScrollBar*>(verticalScrollBar()),
+                                            static_cast<LogScrollBar*>(horizontalScrollBar())};
+    for (LogScrollBar* b : bars)
+        b->hold();
     updateScrollBars();
     if (m_followCaret) {
         m_followCaret = false;
         ensureCaretVisible();
         restartBlink();
     }
+    for (LogScrollBar* b : bars)
+        b->release();
     if (!m_following)
         updateFollowButton();
     syncSearch();

@@ -318,10 +318,10 @@ TEST(LogView, ADropOfTheOldestLinesKeepsWhatTheReaderSeesSelectsAndFinds)
 }
 
 // The view paints only what changed (scrolled pixels, new lines, the caret's old and new
-// place) and keeps shaped lines: after each step, what is on the screen must equal what
-// a full paint of the same state draws; where marked, that full paint must also equal
-// the paint of a view that never painted before and holds the same lines (a shaped line
-// kept too long shows its old text). Every full paint must also equal the same view's
+// place, a scroll bar whose handle or arrows moved) and keeps shaped lines: after each
+// step, what is on the screen must equal what a full paint of the same state draws;
+// where marked, that full paint must also equal the paint of a view that never painted
+// before and holds the same lines (a shaped line kept too long shows its old text). Every full paint must also equal the same view's
 // paint with every line shaped as text instead of drawn from the glyph tables.
 TEST(LogView, TheScreenMatchesAFullPaintWhateverChanged)
 {
@@ -374,6 +374,18 @@ TEST(LogView, TheScreenMatchesAFullPaintWhateverChanged)
         return withoutButton(shown.copy(QRect(v.viewport()->mapTo(&window, QPoint(0, 0)), v.viewport()->size())));
     };
     auto fullPaint = [&] { return withoutButton(v.viewport()->grab().toImage()); };
+    // The vertical scroll bar as on the screen and as it paints itself.
+    auto barOnScreen = [&] {
+        const QWidget* bar = v.verticalScrollBar();
+        if (!bar->isVisible())
+            return QImage();
+        const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+        return shown.copy(QRect(bar->mapTo(&window, QPoint(0, 0)), bar->size())).convertToFormat(QImage::Format_RGB32);
+    };
+    auto barPainted = [&] {
+        QWidget* bar = v.verticalScrollBar();
+        return bar->isVisible() ? bar->grab().toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+    };
     auto freshPaint = [&] {
         LogView twin;
         twin.setFocusPolicy(Qt::NoFocus); // no caret
@@ -427,8 +439,9 @@ TEST(LogView, TheScreenMatchesAFullPaintWhateverChanged)
         step.act();
         // Pending paints reach the screen within a few turns of the event loop.
         QApplication::processEvents();
-        (void)QTest::qWaitFor([&] { return onScreen() == fullPaint(); }, 2000);
+        (void)QTest::qWaitFor([&] { return onScreen() == fullPaint() && barOnScreen() == barPainted(); }, 2000);
         EXPECT_EQ(onScreen(), fullPaint()) << "after " << step.name;
+        EXPECT_EQ(barOnScreen(), barPainted()) << "the scroll bar, after " << step.name;
         // Drawn from the glyph tables and shaped as text, the screen is the same.
         const std::uint64_t shapedBefore = v.shapedLinePaints();
         const QImage direct = fullPaint();
