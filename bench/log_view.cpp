@@ -345,6 +345,8 @@ void BM_ReceiveIntoShownView(benchmark::State& state)
         state.counters["us_per_line"] = ms * 1000 / static_cast<double>(kSideBySideLines);
         state.counters["lines_shown"] =
             plain ? edit.document()->blockCount() : static_cast<double>(view.document().lineCount() - 1);
+        if (!plain) // paints of a line shaped as text; the others were drawn from the glyph tables
+            state.counters["line_paints_shaped"] = static_cast<double>(view.shapedLinePaints());
     }
 }
 BENCHMARK(BM_ReceiveIntoShownView)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
