@@ -3,14 +3,17 @@
 #include "base/Clock.h"
 #include "base/FileError.h"
 #include "base/HexText.h"
-#include "capture/CaptureLoader.h"
+#include "capture/CapturePlayer.h"
+#include "capture/EventClock.h"
 #include "cli/CliSupport.h"
 #include "cli/Console.h"
 #include "cli/OptionChecks.h"
-#include "log/LogSink.h"
-#include "log/LogWriter.h"
+#include "link/ReceiveLog.h"
+#include "log/MessageRenderer.h"
+#include "log/RenderedText.h"
 #include "log/RunCutter.h"
 
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -73,22 +76,25 @@ private:
 // lines gather in a buffer that goes to stdout in large writes: when it is full, and
 // whenever flush() is called (before anything goes to stderr, so that the two streams
 // keep their order, and before the input is waited for).
-class DecodeSink : public log::LogSink {
+class DecodeSink {
 public:
     explicit DecodeSink(bool runs) : m_runs(runs) { m_buffer.reserve(kFlushAt + 4096); }
-    ~DecodeSink() override { flush(); }
-    void writeLine(const log::CutLine& line) override
+    ~DecodeSink() { flush(); }
+    bool runs() const { return m_runs; }
+    void writeLine(const log::CutLine& line)
     {
         if (m_runs)
             m_buffer += log::describeRuns(line);
-        else {
-            m_buffer += line.text;
-            m_buffer += '\n';
-        }
+        else
+            writeText(line.text);
+    }
+    void writeText(std::string_view text)
+    {
+        m_buffer += text;
+        m_buffer += '\n';
         if (m_buffer.size() >= kFlushAt)
             flush();
     }
-    void clearLog() override {}
     void flush()
     {
         if (!m_buffer.empty())
@@ -103,17 +109,66 @@ private:
     std::string m_buffer;
 };
 
+// The traffic log as decode prints it: what the log writer does for the window's log
+// (the optional time line, then the message line; status lines; lines of only markers
+// left out), except that without --runs a message's line is not cut into runs, only its
+// shown text taken. A link failure goes to onLinkClosed (it is no log line).
+class DecodeLog final : public link::ReceiveLog {
+public:
+    DecodeLog(log::MessageRenderer& renderer, DecodeSink& sink) : m_renderer(renderer), m_sink(sink) {}
+    void setOnLinkClosed(std::function<void(std::string_view)> f) { m_onLinkClosed = std::move(f); }
+
+    void LogBusMessage(const std::uint8_t* bytes, std::size_t count, std::int32_t hwDelta) override
+    {
+        const log::RenderedMessage r = m_renderer.render(bytes, count, hwDelta);
+        AppendLogLine(r.timeLine);
+        if (m_sink.runs() || r.messageLine.empty()) {
+            AppendLogLine(r.messageLine);
+            return;
+        }
+        m_text.shownText(r.messageLine, m_shown);
+        if (!m_shown.empty())
+            m_sink.writeText(m_shown);
+    }
+    void AppendLogLine(std::string_view text) override
+    {
+        if (text.empty())
+            return;
+        m_cutter.cut(text, m_cut);
+        if (!m_cut.entries.empty())
+            m_sink.writeLine(m_cut);
+    }
+    void ScrollToEnd() override {}
+    void linkClosed(std::string_view text) override
+    {
+        if (m_onLinkClosed)
+            m_onLinkClosed(text);
+    }
+
+private:
+    log::MessageRenderer& m_renderer;
+    DecodeSink& m_sink;
+    log::RunCutter m_cutter;
+    log::CutLine m_cut;
+    log::RenderedText m_text;
+    std::string m_shown;
+    std::function<void(std::string_view)> m_onLinkClosed;
+};
+
 // A capture rendered as the window shows it when it is opened, the time lines as
 // `monitor --times` printed them. Unreadable lines are said on stderr by number.
-int decodeCapture(capture::CaptureLoader& loader, DecodeSink& sink, const std::string& path)
+int decodeCapture(DecodeLog& traffic, capture::EventClock& clock, log::MessageRenderer& renderer, DecodeSink& sink,
+                  const std::string& path)
 {
     capture::CaptureLoad load;
+    traffic.setOnLinkClosed([&sink](std::string_view text) {
+        // As the monitor said it when it happened.
+        sink.flush();
+        std::cerr << "decode: the link failed here: " << text << '\n';
+    });
     try {
-        load = loader.load(path, 0, [&sink](std::string_view text) {
-            // As the monitor said it when it happened.
-            sink.flush();
-            std::cerr << "decode: the link failed here: " << text << '\n';
-        });
+        capture::CapturePlayer player(traffic, clock, &renderer);
+        load = capture::loadCapture(path, player, 0);
     } catch (const base::FileError& e) {
         sink.flush();
         std::cerr << "decode: " << e.what() << '\n';
@@ -140,18 +195,19 @@ int runDecode(const CliContext& ctx, const DecodeOptions& o)
     const base::NameTables tables = loadNameTablesFor(o.tablesDir, ctx.simulate, "decode: ", tablesOk);
     if (!tablesOk)
         return 1;
-    MinuteZoneClock clock;
-    capture::CaptureLoader loader(clock, tables);
-    log::LogWriter& writer = loader.writer();
-    writer.renderer().setShowAccepts(o.accept);
-    writer.renderer().setShowTimes(o.times);
-    writer.renderer().setTimeColumn(o.timeColumn);
-    writer.renderer().setMarkDamaged(true);
+    MinuteZoneClock zoneClock;
+    // A capture's events are rendered at the times it keeps.
+    capture::EventClock clock(zoneClock);
+    log::MessageRenderer renderer(clock, tables);
+    renderer.setShowAccepts(o.accept);
+    renderer.setShowTimes(o.times);
+    renderer.setTimeColumn(o.timeColumn);
+    renderer.setMarkDamaged(true);
     DecodeSink sink(o.runs);
-    writer.setLogSink(&sink);
+    DecodeLog traffic(renderer, sink);
 
     if (!o.capturePath.empty())
-        return decodeCapture(loader, sink, o.capturePath);
+        return decodeCapture(traffic, clock, renderer, sink, o.capturePath);
 
     int status = 0;
     std::vector<std::uint8_t> bytes;
@@ -162,7 +218,7 @@ int runDecode(const CliContext& ctx, const DecodeOptions& o)
             status = 1;
             return;
         }
-        writer.LogBusMessage(bytes.data(), bytes.size(), log::kNoHwDelta);
+        traffic.LogBusMessage(bytes.data(), bytes.size(), log::kNoHwDelta);
     };
 
     if (!o.hex.empty()) {
