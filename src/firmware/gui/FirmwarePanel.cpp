@@ -37,7 +37,7 @@ void FirmwarePanel::MenuItem7Click()
         m_form = new TProgressForm(m_dialogParent);
 
     m_running = true;
-    WindowProgress progress(*m_form);
+    WindowProgress progress(*m_form, c.discovery->link().clock());
     FirmwareCommand command(progress);
     try {
         command.MenuItem7Click(*c.discovery, *c.timer);

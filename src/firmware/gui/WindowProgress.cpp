@@ -1,5 +1,6 @@
 #include "firmware/gui/WindowProgress.h"
 
+#include "base/Clock.h"
 #include "controls/TGauge.h"
 #include "firmware/gui/TProgressForm.h"
 
@@ -61,12 +62,15 @@ private:
     QSet<QWidget*> m_blocked;
 };
 
-WindowProgress::WindowProgress(TProgressForm& form) : m_form(form) {}
+WindowProgress::WindowProgress(TProgressForm& form, base::Clock& clock) : m_form(form), m_clock(clock) {}
 
 WindowProgress::~WindowProgress() = default;
 
 void WindowProgress::begin(int blocks)
 {
+    m_blocks = blocks;
+    m_done = 0;
+    m_movedMs = m_clock.tickMs();
     m_form.Gauge2->hide();
     m_form.Gauge1->setProgress(0);
     m_form.Gauge1->setMaxValue(blocks);
@@ -76,18 +80,35 @@ void WindowProgress::begin(int blocks)
     QCoreApplication::processEvents();
 }
 
+void WindowProgress::moveGauge(bool now)
+{
+    if (m_form.Gauge1->Progress() == m_done)
+        return;
+    const std::int64_t ms = m_clock.tickMs();
+    if (!now && ms - m_movedMs < kGaugeStepMs)
+        return;
+    m_form.Gauge1->setProgress(m_done);
+    m_movedMs = ms;
+}
+
 void WindowProgress::blockWritten(int done)
 {
-    m_form.Gauge1->setProgress(done);
+    m_done = done;
+    moveGauge(done >= m_blocks);
     QCoreApplication::processEvents();
 }
 
-void WindowProgress::idle() { QCoreApplication::processEvents(); }
+void WindowProgress::idle()
+{
+    moveGauge(false);
+    QCoreApplication::processEvents();
+}
 
 bool WindowProgress::stillWanted() { return m_form.isVisible(); }
 
 void WindowProgress::end()
 {
+    moveGauge(true);
     m_form.hide();
     m_gate.reset();
 }

@@ -6,6 +6,7 @@
 #include "controls/TGauge.h"
 #include "firmware/gui/FirmwarePanel.h"
 #include "firmware/gui/TProgressForm.h"
+#include "firmware/gui/WindowProgress.h"
 #include "link/ConfiguratorLink.h"
 #include "link/HostProtocol.h"
 #include "link/gui/LinkController.h"
@@ -149,6 +150,36 @@ TEST_F(FirmwareWindowTest, NahratFirmwareUpdatesTheDeviceAndIdentifiesItAgain)
     EXPECT_FALSE(form.firmwarePanel().running());
 }
 
+// The gauge moves at most every WindowProgress::kGaugeStepMs of the update's clock (a
+// repaint after every block slowed the update down), and always to the last block.
+TEST_F(FirmwareWindowTest, GaugeMovesAtItsPaceAndEndsOnTheLastBlock)
+{
+    struct Moves final : QObject {
+        Moves(controls::TGauge* gauge, base::Clock& clock) : gauge(gauge), clock(clock)
+        {
+            gauge->installEventFilter(this);
+        }
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && (shown.empty() || shown.back().second != gauge->Progress()))
+                shown.emplace_back(clock.tickMs(), gauge->Progress());
+            return false;
+        }
+        controls::TGauge* gauge;
+        base::Clock& clock;
+        std::vector<std::pair<std::int64_t, int>> shown; // (ms, blocks) of each new value painted
+    } moves(progress->Gauge1, clock);
+    device->setLineRate(57600); // each block takes its time on the line: about 11 ms
+    prompter.files.push_back(hex);
+    form.MenuItem7->trigger();
+    ASSERT_EQ(prompter.messages(), std::vector<std::string>{"Firmware update proveden"});
+    ASSERT_GE(moves.shown.size(), 4u) << "the gauge moved during the update";
+    EXPECT_EQ(moves.shown.back().second, 32);
+    for (std::size_t i = 2; i + 1 < moves.shown.size(); ++i)
+        EXPECT_GE(moves.shown[i].first - moves.shown[i - 1].first, firmware::WindowProgress::kGaugeStepMs)
+            << "move " << i << " to " << moves.shown[i].second;
+}
+
 // The configurator's application takes its time to start after an update; whatever the
 // time, the label that follows "Firmware update proveden" names the firmware (identifying
 // at once raced with the restart and read "Firmware: nezjištěno" now and then).
@@ -168,16 +199,25 @@ TEST_F(FirmwareWindowTest, FirmwareLabelIsRightAfterTwentyUpdatesInARow)
 
 TEST_F(FirmwareWindowTest, StopEndsAfterTheBlockInProgress)
 {
-    // Pressed while the sixth block is on its way: the gauge shows five, and the click is
-    // delivered at the next chance the update gives the window.
-    whenGaugeShows(5, [&] { QMetaObject::invokeMethod(progress->BitBtn1, &QPushButton::click, Qt::QueuedConnection); });
+    // Pressed as soon as the gauge shows five blocks or more, while the next one is on
+    // its way: the click is delivered at the next chance the update gives the window, the
+    // block in progress is finished, and the gauge ends on the blocks written.
+    int shown = 0;
+    whenGaugeShows(5, [&] {
+        shown = progress->Gauge1->Progress();
+        QMetaObject::invokeMethod(progress->BitBtn1, &QPushButton::click, Qt::QueuedConnection);
+    });
+    device->setLineRate(57600); // the gauge moves several times during the 32 blocks
     prompter.files.push_back(hex);
     form.MenuItem7->trigger();
     EXPECT_EQ(prompter.messages(),
               std::vector<std::string>{
                   "Firmware update přerušen\r\nZařízení nebude fungovat dokud se nenahraje firmware."});
     EXPECT_EQ(prompter.records.back().buttons, base::PromptButtons::Abort);
-    EXPECT_EQ(device->bootloader().blocksWritten(), 6);
+    ASSERT_GE(shown, 5);
+    EXPECT_LT(shown, 32) << "the gauge moved during the update";
+    EXPECT_EQ(device->bootloader().blocksWritten(), shown + 1);
+    EXPECT_EQ(progress->Gauge1->Progress(), shown + 1);
     EXPECT_TRUE(device->bootloader().active());
 }
 
