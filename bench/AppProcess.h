@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/ExecChild.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -92,14 +94,7 @@ public:
             }
             for (const auto& e : env)
                 ::putenv(const_cast<char*>(e.c_str()));
-            if (!cwd.empty() && ::chdir(cwd.c_str()) != 0)
-                ::_exit(126);
-            std::vector<char*> args;
-            for (const auto& a : argv)
-                args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            ::execv(args[0], args.data());
-            ::_exit(127);
+            lumo::test::execInChild(argv, cwd);
         }
         m_pid = pid;
         ::close(in[0]);

@@ -30,25 +30,18 @@
 #include "link/HostProtocol.h"
 
 #include "QtBenchmarkMain.h"
+#include "SimProcess.h"
 #include "support/QuietPrompter.h"
 
 #include <QEvent>
 
 #include <benchmark/benchmark.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <type_traits>
 #include <memory>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -61,7 +54,7 @@ constexpr double kLineMinimumS = 1024.0 * 66 * 10 / 57600;
 // on the update's clock and Gauge1's paints counted.
 class MeasuredProgress final : public firmware::UpdateProgress, public QObject {
 public:
-    MeasuredProgress(firmware::TProgressForm& form, base::Clock& clock) : m_inner(form), m_clock(clock)
+    MeasuredProgress(firmware::TProgressForm& form, base::Clock& clock) : m_inner(form, clock), m_clock(clock)
     {
         form.Gauge1->installEventFilter(this);
     }
@@ -163,52 +156,18 @@ struct SimulatedRig {
 
 // lumo-sim --line-rate as a child process (ended when this goes) behind the tty backend.
 struct PtyRig {
-    explicit PtyRig(base::Clock& c)
+    explicit PtyRig(base::Clock& c) : simulator({"--line-rate", "--no-devices"})
     {
-        const std::string simPath = std::string(LUMO_BINARY_DIR) + "/lumo-sim";
-        const std::vector<std::string> args{simPath, "--line-rate", "--no-devices"};
-        std::vector<char*> argv;
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        int out[2];
-        if (::pipe(out) != 0)
+        if (simulator.path.empty())
             return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        if (::posix_spawn(&pid, simPath.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        // Its first line is the path of its pseudo-terminal.
-        std::string path;
-        char ch = 0;
-        pollfd p{out[0], POLLIN, 0};
-        while (pid > 0 && ::poll(&p, 1, 10'000) > 0 && ::read(out[0], &ch, 1) == 1 && ch != '\n')
-            path.push_back(ch);
-        ::close(out[0]);
-        if (path.empty())
-            return;
-        driver = std::make_unique<link::TtyDriver>("", link::PortsFromOptions({path}, ""));
+        driver = std::make_unique<link::TtyDriver>("", link::PortsFromOptions({simulator.path}, ""));
         rig = std::make_unique<LinkRig>(*driver, c);
         rig->connect();
-    }
-    ~PtyRig()
-    {
-        rig.reset();
-        driver.reset();
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-        }
     }
     // lumo-sim keeps what was written to itself; the update's answers say it landed.
     bool imageLanded() const { return true; }
 
-    pid_t pid = -1;
+    bench::SimProcess simulator; // first, so that it ends after the link has closed
     std::unique_ptr<link::TtyDriver> driver;
     std::unique_ptr<LinkRig> rig;
 };

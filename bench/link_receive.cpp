@@ -59,15 +59,11 @@
 #include <QTimer>
 
 #include "QtBenchmarkMain.h"
+#include "SimProcess.h"
 #include "support/QuietPrompter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,8 +72,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -266,6 +260,55 @@ struct ReceiveRig {
     link::ReceiveLoop loop;
 };
 
+// The window's receiving side: the controls the link controller drives, Timer1 in the
+// event loop, the log writer into a shown log view, and the controller (made by
+// connect(), after what is to run before it on Timer1's ticks), whose driver the factory
+// makes when "Přijímat" is chosen (prijimat.click()).
+struct WindowRig {
+    WindowRig(base::Clock& clock, bool times = false)
+        : clock(clock), tables(ReceiveRig::sampleTables()), writer(clock, tables), receiveLog(writer, view),
+          receiveTimer(&timer1)
+    {
+        mode.addButton(&debug, 0);
+        mode.addButton(&config, 1);
+        debug.setChecked(true);
+        timer1.setInterval(link::kReceiveTickMs);
+        writer.renderer().setShowTimes(times);
+        view.resize(800, 450);
+        view.show();
+        writer.setLogSink(&view);
+    }
+    void connect(link::LinkController::DriverFactory makeDriver)
+    {
+        link::LinkWidgets w;
+        w.prijimatButton = &prijimat;
+        w.seznamZarizeni = &list;
+        w.firmwareLabel = &firmware;
+        w.radioGroup1 = &mode;
+        w.idEdit = &id;
+        w.timer1 = &receiveTimer;
+        controller = std::make_unique<link::LinkController>(w, std::move(makeDriver), prompter, clock, receiveLog,
+                                                            nullptr, &window);
+    }
+
+    base::Clock& clock;
+    QWidget window;
+    QPushButton prijimat{&window};
+    QComboBox list{&window};
+    QLabel firmware{&window};
+    QRadioButton debug{&window}, config{&window};
+    QButtonGroup mode;
+    QLineEdit id{&window};
+    QTimer timer1;
+    base::NameTables tables;
+    log::LogWriter writer;
+    log::LogView view;
+    ViewLog receiveLog;
+    QuietPrompter prompter;
+    link::QtReceiveTimer receiveTimer;
+    std::unique_ptr<link::LinkController> controller;
+};
+
 void BM_ReceiveSaturatedBus(benchmark::State& state)
 {
     constexpr std::int64_t kBurstMs = 5000;
@@ -335,47 +378,19 @@ void BM_ReceiveSaturatedBusInTheWindow(benchmark::State& state)
         auto measured = std::make_unique<MeasuredDriver>(std::move(sim));
         MeasuredDriver& driver = *measured;
 
-        QWidget window;
-        QPushButton prijimat(&window);
-        QComboBox list(&window);
-        QLabel firmware(&window);
-        QRadioButton debug(&window), config(&window);
-        QButtonGroup mode;
-        mode.addButton(&debug, 0);
-        mode.addButton(&config, 1);
-        debug.setChecked(true);
-        QLineEdit id(&window);
-        QTimer timer1;
-        timer1.setInterval(link::kReceiveTickMs);
+        WindowRig r(clock, times);
+        QTimer& timer1 = r.timer1;
+        ViewLog& receiveLog = r.receiveLog;
         // The longest tick: the controller's slot runs between these two.
         qint64 tickStartNs = 0, longestTickMs = 0;
         QElapsedTimer tickClock;
         tickClock.start();
         QObject::connect(&timer1, &QTimer::timeout, [&] { tickStartNs = tickClock.nsecsElapsed(); });
-        base::NameTables tables = ReceiveRig::sampleTables();
-        log::LogWriter writer(clock, tables);
-        writer.renderer().setShowTimes(times);
-        log::LogView view;
-        view.resize(800, 450);
-        view.show();
-        writer.setLogSink(&view);
-        ViewLog receiveLog(writer, view);
-        QuietPrompter prompter;
-        link::LinkWidgets w;
-        w.prijimatButton = &prijimat;
-        w.seznamZarizeni = &list;
-        w.firmwareLabel = &firmware;
-        w.radioGroup1 = &mode;
-        w.idEdit = &id;
-        link::QtReceiveTimer receiveTimer(&timer1);
-        w.timer1 = &receiveTimer;
-        link::LinkController controller(
-            w, [&measured] { return std::unique_ptr<link::FtDriver>(std::move(measured)); }, prompter, clock,
-            receiveLog, nullptr, &window);
+        r.connect([&measured] { return std::unique_ptr<link::FtDriver>(std::move(measured)); });
         QObject::connect(&timer1, &QTimer::timeout, [&] {
             longestTickMs = std::max(longestTickMs, (tickClock.nsecsElapsed() - tickStartNs) / 1'000'000);
         });
-        prijimat.click();
+        r.prijimat.click();
         if (!timer1.isActive()) {
             state.SkipWithError("receiving did not start");
             return;
@@ -455,7 +470,7 @@ void BM_ReceiveSaturatedBusInTheWindow(benchmark::State& state)
                     times ? "with time reports and \"Časy\"" : "without time reports or \"Časy\"", chatter.sent,
                     busBytesPerMessage, carriable, hostBytesPerMessage,
                     100.0 * carriable / static_cast<double>(chatter.sent), receiveLog.messages, 100.0 * loggedShare,
-                    receiveLog.bufferFull, prompter.boxes, static_cast<long long>(longestGap),
+                    receiveLog.bufferFull, r.prompter.boxes, static_cast<long long>(longestGap),
                     static_cast<long long>(longestTickMs), 100.0 * share,
                     100.0 * simS / wallS, 100.0 * heartbeatShare);
         timer1.stop();
@@ -486,45 +501,6 @@ std::string rateCapture(int rate, int seconds, long& count)
     return path;
 }
 
-// lumo-sim as a child process with args, ended when this goes; path: its pseudo-terminal.
-struct SimProcess {
-    explicit SimProcess(const std::vector<std::string>& args)
-    {
-        const std::string simPath = std::string(LUMO_BINARY_DIR) + "/lumo-sim";
-        std::vector<char*> argv{const_cast<char*>(simPath.c_str())};
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        int out[2];
-        if (::pipe(out) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        if (::posix_spawn(&pid, simPath.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        char ch = 0;
-        pollfd p{out[0], POLLIN, 0};
-        while (pid > 0 && ::poll(&p, 1, 10'000) > 0 && ::read(out[0], &ch, 1) == 1 && ch != '\n')
-            path.push_back(ch);
-        ::close(out[0]);
-    }
-    ~SimProcess()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-        }
-    }
-    pid_t pid = -1;
-    std::string path;
-};
-
 double minOf(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 double maxOf(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
@@ -537,45 +513,18 @@ void BM_ReceiveInTheWindowOverPty(benchmark::State& state)
     const std::string capture = rateCapture(rate == 0 ? 600 : rate, kSeconds, inCapture);
     const double playS = rate == 0 ? kSeconds / 1000.0 : kSeconds;
     for (auto _ : state) {
-        SimProcess simulator({"--replay", capture, "--speed", rate == 0 ? "1000" : "1"});
+        bench::SimProcess simulator({"--replay", capture, "--speed", rate == 0 ? "1000" : "1"});
         if (simulator.path.empty()) {
             state.SkipWithError("lumo-sim did not start");
             break;
         }
         base::SystemClock clock;
-        QWidget window;
-        QPushButton prijimat(&window);
-        QComboBox list(&window);
-        QLabel firmware(&window);
-        QRadioButton debug(&window), config(&window);
-        QButtonGroup mode;
-        mode.addButton(&debug, 0);
-        mode.addButton(&config, 1);
-        debug.setChecked(true);
-        QLineEdit id(&window);
-        QTimer timer1;
-        timer1.setInterval(link::kReceiveTickMs);
-        base::NameTables tables = ReceiveRig::sampleTables();
-        log::LogWriter writer(clock, tables);
-        log::LogView view;
-        view.resize(800, 450);
-        view.show();
-        writer.setLogSink(&view);
-        ViewLog receiveLog(writer, view);
-        QuietPrompter prompter;
-        link::LinkWidgets w;
-        w.prijimatButton = &prijimat;
-        w.seznamZarizeni = &list;
-        w.firmwareLabel = &firmware;
-        w.radioGroup1 = &mode;
-        w.idEdit = &id;
-        link::QtReceiveTimer receiveTimer(&timer1);
-        w.timer1 = &receiveTimer;
+        WindowRig r(clock);
         const std::string port = simulator.path;
-        link::LinkController controller(
-            w,
-            [port] { return std::unique_ptr<link::FtDriver>(new link::TtyDriver("", link::PortsFromOptions({port}, ""))); },
-            prompter, clock, receiveLog, nullptr, &window);
+        r.connect(
+            [port] { return std::unique_ptr<link::FtDriver>(new link::TtyDriver("", link::PortsFromOptions({port}, ""))); });
+        QTimer& timer1 = r.timer1;
+        ViewLog& receiveLog = r.receiveLog;
 
         const auto runLoopMs = [](int ms) {
             QEventLoop loop;
@@ -585,7 +534,7 @@ void BM_ReceiveInTheWindowOverPty(benchmark::State& state)
         const std::int64_t cpu0 = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
         const std::int64_t wall0 = cpuNs(CLOCK_MONOTONIC);
         // The replay starts when receiving does.
-        prijimat.click();
+        r.prijimat.click();
         if (!timer1.isActive()) {
             state.SkipWithError("receiving did not start");
             break;

@@ -1,5 +1,7 @@
 #include "support/RunProgram.h"
 
+#include "support/ExecChild.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -31,14 +33,7 @@ ProgramResult runProgram(const std::vector<std::string>& argv, const std::string
         ::dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
             ::close(fd);
-        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0)
-            ::_exit(126);
-        std::vector<char*> args;
-        for (const auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
+        execInChild(argv, cwd);
     }
     ::close(in[0]);
     ::close(out[1]);
