@@ -33,7 +33,6 @@ LogFindBar::LogFindBar(QWidget* parent) : QWidget(parent)
     m_edit = new QLineEdit(this);
     m_edit->setObjectName("HledatEdit");
     m_edit->setPlaceholderText(QStringLiteral("text ve výpisu"));
-    m_edit->setClearButtonEnabled(true);
     m_edit->setMinimumWidth(240);
     label->setBuddy(m_edit);
     auto button = [this](const char* name, const QString& caption, const QString& hint) {
@@ -74,6 +73,15 @@ LogFindBar::LogFindBar(QWidget* parent) : QWidget(parent)
         emit closed();
     });
     m_edit->installEventFilter(this);
+}
+
+void LogFindBar::showEvent(QShowEvent* event)
+{
+    // The clear button's icon comes from the style, which loads image plugins for it: the
+    // bar stays hidden for most of a session, so the button is made when it first shows.
+    if (!m_edit->isClearButtonEnabled())
+        m_edit->setClearButtonEnabled(true);
+    QWidget::showEvent(event);
 }
 
 QString LogFindBar::text() const { return m_edit->text(); }

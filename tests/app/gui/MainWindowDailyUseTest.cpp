@@ -185,6 +185,7 @@ TEST_F(MainWindowDailyUseTest, KeysReceiveStopSendClearAndFilter)
     key(form.PrikazLB, Qt::Key_F, Qt::ControlModifier);
     EXPECT_FALSE(form.HledatBar->isHidden());
     EXPECT_TRUE(form.HledatBar->edit()->hasFocus());
+    EXPECT_TRUE(form.HledatBar->edit()->isClearButtonEnabled()); // made when the bar first shows
     // Esc in the find bar closes it and stops nothing.
     key(form.PrikazLB, Qt::Key_F5);
     key(form.HledatBar->edit(), Qt::Key_Escape);
