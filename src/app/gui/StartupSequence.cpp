@@ -12,15 +12,10 @@
 #include "base/FileError.h"
 #include "base/NameTables.h"
 #include "base/Settings.h"
-#include "compose/gui/TSelectForm.h"
-#include "firmware/gui/TProgressForm.h"
-#include "link/gui/TLumoKonfigurator2SetForm.h"
 #include "log/HtmlExporter.h"
 #include "log/gui/LogView.h"
 #include "overview/PlotRequest.h"
 #include "overview/gui/PlotReport.h"
-#include "tools/gui/TEncryptForm.h"
-#include "tools/gui/THexDecForm.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -144,21 +139,28 @@ void scaleWidgetTree(QWidget* widget, int screenDpiX, int screenDpiY, int densit
 
 void ScaleForms(int density)
 {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (isForm(w))
+            ScaleForm(w, density);
+}
+
+void ScaleForm(QWidget* form, int density)
+{
     if (density == screenDensity())
         return;
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int dpiX = screen ? static_cast<int>(std::lround(screen->logicalDotsPerInchX())) : kDesignDensity;
-    const int dpiY = screenDensity();
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (isForm(w))
-            scaleWidgetTree(w, dpiX, dpiY, density);
+    scaleWidgetTree(form, dpiX, screenDensity(), density);
 }
 
-void applyDensityOption(const std::vector<std::string>& args)
+int applyDensityOption(const std::vector<std::string>& args)
 {
     const std::string text = readDensityOption(args);
-    if (scalingRequested(text))
-        ScaleForms(densityFromOption(text));
+    if (!scalingRequested(text))
+        return 0;
+    const int density = densityFromOption(text);
+    ScaleForms(density);
+    return density;
 }
 
 std::vector<std::filesystem::path> nameTableSearchDirs(const std::vector<std::string>& args)
@@ -172,22 +174,7 @@ std::vector<std::filesystem::path> nameTableSearchDirs(const std::vector<std::st
 std::unique_ptr<TMainForm> createWindows(base::Prompter& prompter, base::Clock& clock,
                                          std::vector<std::filesystem::path> nameTableDirs)
 {
-    auto mainForm = std::make_unique<TMainForm>(prompter, clock, std::move(nameTableDirs));
-    OtherWindows windows;
-    windows.selectForm = new compose::TSelectForm(mainForm.get());
-    windows.progressForm = new firmware::TProgressForm(mainForm.get());
-    windows.settingsForm = new link::TLumoKonfigurator2SetForm(mainForm.get());
-    windows.hexDecForm = new tools::THexDecForm(mainForm.get());
-    mainForm->setOtherWindows(windows);
-    return mainForm;
-}
-
-tools::TEncryptForm* createCipherWindow(TMainForm& mainForm)
-{
-    OtherWindows windows = mainForm.otherWindows();
-    windows.encryptForm = new tools::TEncryptForm(&mainForm);
-    mainForm.setOtherWindows(windows);
-    return windows.encryptForm;
+    return std::make_unique<TMainForm>(prompter, clock, std::move(nameTableDirs));
 }
 
 std::unique_ptr<TMainForm> startWindows(base::Prompter& prompter, base::Clock& clock,
@@ -195,8 +182,7 @@ std::unique_ptr<TMainForm> startWindows(base::Prompter& prompter, base::Clock& c
                                         const std::vector<std::string>& args)
 {
     std::unique_ptr<TMainForm> mainForm = createWindows(prompter, clock, std::move(nameTableDirs));
-    applyDensityOption(args);
-    createCipherWindow(*mainForm);
+    mainForm->setFormDensity(applyDensityOption(args));
     return mainForm;
 }
 

@@ -6,10 +6,6 @@
 
 class QWidget;
 
-namespace lumo::tools {
-class TEncryptForm;
-}
-
 namespace lumo::base {
 class Clock;
 class Prompter;
@@ -34,26 +30,27 @@ void scaleWidgetTree(QWidget* widget, int screenDpiX, int screenDpiY, int densit
 // Rescales every window that exists now from `density` to the screen's density;
 // nothing when they are equal.
 void ScaleForms(int density);
+// The same for one window (one made later).
+void ScaleForm(QWidget* form, int density);
 
 // Start-up steps 3 and 4: reads the density option from the program's arguments
-// (without the program name) and rescales the windows unless it says "noset".
-void applyDensityOption(const std::vector<std::string>& args);
+// (without the program name) and rescales the windows unless it says "noset". Returns
+// the density the windows were rescaled from, 0 when the option says "noset".
+int applyDensityOption(const std::vector<std::string>& args);
 
 // Where the name tables are read from: the current folder, the program's folder, the
 // user's and the system's data folder; with --simulate among the arguments and no tables
 // there, the sample tables (said once on stderr).
 std::vector<std::filesystem::path> nameTableSearchDirs(const std::vector<std::string>& args);
 
-// Creates windows 1 to 5 in order: the main window, then the selection dialog, the
-// progress window, the settings dialog and the translator, owned by the main window.
+// Creates window 1, the main window. Windows 2 to 6 (the selection dialog, the progress
+// window, the settings dialog, the translator and the cipher tool) are made by the main
+// window on their first use, owned by it.
 std::unique_ptr<TMainForm> createWindows(base::Prompter& prompter, base::Clock& clock,
                                          std::vector<std::filesystem::path> nameTableDirs);
 
-// Creates window 6, the cipher tool; called after the rescaling.
-tools::TEncryptForm* createCipherWindow(TMainForm& mainForm);
-
-// Start-up steps 2 to 5: windows 1 to 5, the density option from the program's
-// arguments (without the program name), then the cipher window.
+// Start-up steps 2 to 5: the main window and the density option from the program's
+// arguments (without the program name), which windows 2 to 5 follow when they are made.
 std::unique_ptr<TMainForm> startWindows(base::Prompter& prompter, base::Clock& clock,
                                         std::vector<std::filesystem::path> nameTableDirs,
                                         const std::vector<std::string>& args);

@@ -1,6 +1,7 @@
 #include "app/gui/TMainForm.h"
 
 #include "app/gui/Glyphs.h"
+#include "app/gui/StartupSequence.h"
 #include "app/gui/StatusPanel.h"
 #include "backend/BackendArguments.h"
 #include "backend/DriverBackend.h"
@@ -15,15 +16,19 @@
 #include "compose/gui/ComposerPanel.h"
 #include "compose/gui/TSelectForm.h"
 #include "firmware/gui/FirmwarePanel.h"
+#include "firmware/gui/TProgressForm.h"
 #include "capture/CaptureRecorder.h"
 #include "link/FtDriver.h"
 #include "link/ReceiveLoop.h"
 #include "link/ReceiveTimer.h"
 #include "link/gui/LinkController.h"
 #include "link/gui/QtReceiveTimer.h"
+#include "link/gui/TLumoKonfigurator2SetForm.h"
 #include "log/gui/LogFindBar.h"
 #include "log/gui/LogPanel.h"
 #include "log/gui/LogView.h"
+#include "tools/gui/TEncryptForm.h"
+#include "tools/gui/THexDecForm.h"
 #include "tools/gui/ToolsPanel.h"
 #include "overview/gui/OverviewPanel.h"
 #include "sequence/gui/SequencePanel.h"
@@ -483,6 +488,7 @@ void TMainForm::FormCreate()
     tw.bytyNaDouble = BytyNaDouble;
     tw.sifrovaniItem = SifrovaniItem;
     m_toolsPanel = new tools::ToolsPanel(tw, m_prompter, *m_logPanel, this);
+    m_toolsPanel->setWindowSources([this] { return &hexDecForm(); }, [this] { return &encryptForm(); });
 
     // The receive loop writes to the overview, which passes everything on to the capture
     // recorder in front of the log.
@@ -543,13 +549,14 @@ void TMainForm::FormCreate()
         new sequence::SequencePanel(qw, m_prompter, m_clock, m_nameTables, m_statusPanel->receiveLog(), this);
     m_link = new link::LinkController(lw, [this] { return driverFromArguments(); }, m_prompter, m_clock,
                                       m_sequencePanel->receiveLog(), m_windows.settingsForm, this);
+    m_link->setSettingsFormMaker([this] { return &settingsForm(); });
     firmware::FirmwareWidgets fw;
     fw.menuItem7 = MenuItem7;
     m_firmwarePanel = new firmware::FirmwarePanel(
         fw,
         [this] {
             link::LinkController& c = linkController();
-            return firmware::FirmwareConnection{&c.discovery(), &c.receiveLoop().timer(), m_windows.progressForm};
+            return firmware::FirmwareConnection{&c.discovery(), &c.receiveLoop().timer(), &progressForm()};
         },
         this, this);
 
@@ -565,6 +572,7 @@ void TMainForm::FormCreate()
     cw.vysliButton = VysliButton;
     cw.menuOpakovat = MenuOpakovat;
     cw.selectForm = m_windows.selectForm;
+    cw.makeSelectForm = [this] { return &selectForm(); };
     // The link's parts and the address as they are when the composer needs them: the
     // driver is made on first use and may be replaced.
     auto linkParts = [this] {
@@ -598,8 +606,43 @@ void TMainForm::setOtherWindows(const OtherWindows& windows)
 {
     m_windows = windows;
     m_link->setSettingsForm(windows.settingsForm);
-    m_toolsPanel->setWindows(windows.hexDecForm, windows.encryptForm);
     m_composerPanel->setSelectForm(windows.selectForm);
+}
+
+namespace {
+
+// Makes one of windows 2 to 5 into `slot` when it is not there yet.
+template <typename Form>
+Form& madeOnFirstUse(Form*& slot, TMainForm* owner, int density)
+{
+    if (!slot) {
+        slot = new Form(owner);
+        if (density > 0)
+            ScaleForm(slot, density);
+    }
+    return *slot;
+}
+
+} // namespace
+
+compose::TSelectForm& TMainForm::selectForm() { return madeOnFirstUse(m_windows.selectForm, this, m_formDensity); }
+firmware::TProgressForm& TMainForm::progressForm()
+{
+    return madeOnFirstUse(m_windows.progressForm, this, m_formDensity);
+}
+link::TLumoKonfigurator2SetForm& TMainForm::settingsForm()
+{
+    return madeOnFirstUse(m_windows.settingsForm, this, m_formDensity);
+}
+tools::THexDecForm& TMainForm::hexDecForm() { return madeOnFirstUse(m_windows.hexDecForm, this, m_formDensity); }
+
+tools::TEncryptForm& TMainForm::encryptForm()
+{
+    if (!m_windows.encryptForm) {
+        m_windows.encryptForm = new tools::TEncryptForm(this);
+        m_windows.encryptForm->setPrompter(&m_prompter);
+    }
+    return *m_windows.encryptForm;
 }
 
 int TMainForm::devId() const { return m_link->devId(); }

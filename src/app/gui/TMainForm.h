@@ -71,8 +71,8 @@ namespace lumo::app {
 
 class StatusPanel;
 
-// The program's other windows, created at start after the main window (the cipher
-// window only after the rescaling). Null until then, and in tests that need none.
+// The program's other windows, windows 2 to 6. Each is made on its first use (the main
+// window's accessors below); null until then, or given by setOtherWindows.
 struct OtherWindows {
     compose::TSelectForm* selectForm = nullptr;
     firmware::TProgressForm* progressForm = nullptr;
@@ -97,8 +97,21 @@ public:
               QWidget* parent = nullptr);
     ~TMainForm() override;
 
+    // Windows made elsewhere (tests); a null one is made on first use.
     void setOtherWindows(const OtherWindows& windows);
+    // The other windows made so far.
     const OtherWindows& otherWindows() const { return m_windows; }
+    // Each window made, owned by this window, at its first use: the start stays as short as
+    // a window with nothing behind it. Windows 2 to 5 are rescaled when made, as the
+    // start-up rescaled this window (setFormDensity); the cipher window never is.
+    compose::TSelectForm& selectForm();
+    firmware::TProgressForm& progressForm();
+    link::TLumoKonfigurator2SetForm& settingsForm();
+    tools::THexDecForm& hexDecForm();
+    tools::TEncryptForm& encryptForm();
+    // The density (dots per inch) windows 2 to 5 are laid out for when the start-up's
+    // density option rescaled the windows; 0 (the default): as designed.
+    void setFormDensity(int density) { m_formDensity = density; }
 
     // The configurator's own bus address, 1..254.
     int devId() const;
@@ -199,6 +212,7 @@ private:
     base::Clock& m_clock;
     std::vector<std::filesystem::path> m_nameTableDirs;
     OtherWindows m_windows;
+    int m_formDensity = 0;
 
     base::NameTables m_nameTables;
     log::LogPanel* m_logPanel = nullptr;

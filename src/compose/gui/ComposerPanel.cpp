@@ -103,6 +103,8 @@ void ComposerPanel::addSendShortcuts()
 PickDialog* ComposerPanel::selectForm()
 {
     if (!m_w.selectForm) {
+        if (m_w.makeSelectForm)
+            return m_w.makeSelectForm();
         if (!m_ownSelectForm)
             m_ownSelectForm = new TSelectForm(m_dialogParent);
         return m_ownSelectForm;

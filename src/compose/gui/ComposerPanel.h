@@ -39,7 +39,8 @@ struct ComposerWidgets {
     QLabel* badImage = nullptr;               // BadImage
     QPushButton* vysliButton = nullptr;       // VysliButton, "Vyšli"
     QAction* menuOpakovat = nullptr;          // MenuOpakovat, "Opakovat = 5"
-    PickDialog* selectForm = nullptr;         // TSelectForm; null: the panel makes one
+    PickDialog* selectForm = nullptr;         // TSelectForm; null: made on first use by
+    std::function<PickDialog*()> makeSelectForm; // this, or without it by the panel
 };
 
 // Composing and sending in the main window: the command list, the parameter grid with

@@ -131,7 +131,7 @@ void LinkController::setDriver(std::unique_ptr<FtDriver> driver)
     m->stack.loop().setReconnect(true);
     m->stack.loop().setStateListener([this](const ConnectionState& state) { emit connectionChanged(state); });
     if (!m_form)
-        m_form = new TLumoKonfigurator2SetForm(m_dialogParent);
+        m_form = m_makeForm ? m_makeForm() : new TLumoKonfigurator2SetForm(m_dialogParent);
     m_form->setSettings(&m->stack.settings());
     m->stack.settings().setDialog(m_form);
 }

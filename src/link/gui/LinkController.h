@@ -81,6 +81,9 @@ public:
     void setDriver(std::unique_ptr<FtDriver> driver);
     // The settings dialog to show (the program's window 4, created after the main window).
     void setSettingsForm(TLumoKonfigurator2SetForm* form);
+    // Makes the settings dialog when the link first needs one and none was given (instead
+    // of a plain one, child of dialogParent).
+    void setSettingsFormMaker(std::function<TLumoKonfigurator2SetForm*()> make) { m_makeForm = std::move(make); }
     // The device a scan without a selection prefers (Discovery::setPreferredDevice); kept
     // for a driver made later or replaced.
     void setPreferredDevice(std::optional<PreferredDevice> device);
@@ -138,6 +141,7 @@ private:
     ReceiveLog& m_log;
     QWidget* m_dialogParent;
     QPointer<TLumoKonfigurator2SetForm> m_form;
+    std::function<TLumoKonfigurator2SetForm*()> m_makeForm;
     QTimer* m_stateWatch = nullptr;
     std::optional<PreferredDevice> m_preferred;
     std::unique_ptr<Parts> m;

@@ -37,10 +37,14 @@ ToolsPanel::ToolsPanel(const ToolsPanelWidgets& widgets, base::Prompter& prompte
 
 void ToolsPanel::setWindows(THexDecForm* hexDecForm, TEncryptForm* encryptForm)
 {
-    m_hexDecForm = hexDecForm;
-    m_encryptForm = encryptForm;
-    if (m_encryptForm)
-        m_encryptForm->setPrompter(&m_prompter);
+    setWindowSources([hexDecForm] { return hexDecForm; }, [encryptForm] { return encryptForm; });
+}
+
+void ToolsPanel::setWindowSources(std::function<THexDecForm*()> hexDecForm,
+                                  std::function<TEncryptForm*()> encryptForm)
+{
+    m_hexDecForm = std::move(hexDecForm);
+    m_encryptForm = std::move(encryptForm);
 }
 
 std::string ToolsPanel::selectedLogText() const
@@ -51,17 +55,18 @@ std::string ToolsPanel::selectedLogText() const
 
 void ToolsPanel::MenuItem10Click()
 {
-    if (!m_hexDecForm)
+    THexDecForm* form = m_hexDecForm ? m_hexDecForm() : nullptr;
+    if (!form)
         return;
     const QString selection = QString::fromStdString(selectedLogText());
     if (!selection.isEmpty()) {
         // The same text again changes nothing in the edit; the conversion runs all the same.
-        if (m_hexDecForm->HexEdit->text() == selection)
-            m_hexDecForm->HexEditChange();
+        if (form->HexEdit->text() == selection)
+            form->HexEditChange();
         else
-            m_hexDecForm->HexEdit->setText(selection);
+            form->HexEdit->setText(selection);
     }
-    showInFront(m_hexDecForm);
+    showInFront(form);
 }
 
 void ToolsPanel::BytyNaDoubleClick()
@@ -77,8 +82,11 @@ void ToolsPanel::BytyNaDoubleClick()
 
 void ToolsPanel::SifrovaniItemClick()
 {
-    if (m_encryptForm)
-        showInFront(m_encryptForm);
+    TEncryptForm* form = m_encryptForm ? m_encryptForm() : nullptr;
+    if (!form)
+        return;
+    form->setPrompter(&m_prompter);
+    showInFront(form);
 }
 
 } // namespace lumo::tools

@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 
+#include <functional>
 #include <string>
 
 class QAction;
@@ -34,8 +35,11 @@ public:
     ToolsPanel(const ToolsPanelWidgets& widgets, base::Prompter& prompter, log::LogPanel& logPanel,
                QObject* parent = nullptr);
 
-    // The tool windows, once they exist (they are created after the main window).
+    // The tool windows, once they exist.
     void setWindows(THexDecForm* hexDecForm, TEncryptForm* encryptForm);
+    // Where the tool windows come from when a menu entry wants them: the program makes
+    // each on its first use. A null result leaves the entry without a window.
+    void setWindowSources(std::function<THexDecForm*()> hexDecForm, std::function<TEncryptForm*()> encryptForm);
 
     // The log's selection, when there is one, into the translator's hex field; then the
     // translator shows.
@@ -51,8 +55,8 @@ private:
     ToolsPanelWidgets m_w;
     base::Prompter& m_prompter;
     log::LogPanel& m_logPanel;
-    THexDecForm* m_hexDecForm = nullptr;
-    TEncryptForm* m_encryptForm = nullptr;
+    std::function<THexDecForm*()> m_hexDecForm;
+    std::function<TEncryptForm*()> m_encryptForm;
 };
 
 } // namespace lumo::tools

@@ -23,6 +23,8 @@ QSize scaled(QSize s, int density)
     return {MulDiv(s.width(), 96, density), MulDiv(s.height(), 96, density)};
 }
 
+// Windows 2 to 6 are made on first use, after the option was read: 2 to 5 follow it all
+// the same, the cipher window does not.
 TEST(ScaleForms, DensityOptionRescalesWindowsOneToFiveOnly)
 {
     if (lumo::app::screenDensity() != 96)
@@ -52,13 +54,15 @@ TEST(ScaleForms, DensityOptionRescalesWindowsOneToFiveOnly)
         lumo::test::ScriptedPrompter prompter;
         auto form = lumo::app::startWindows(prompter, clock, {}, c.args);
         const auto& w = form->otherWindows();
-        const QWidget* windows[] = {form.get(), w.selectForm, w.progressForm, w.settingsForm, w.hexDecForm};
+        EXPECT_EQ(w.selectForm, nullptr);
+        EXPECT_EQ(w.encryptForm, nullptr);
+        const QWidget* windows[] = {form.get(), &form->selectForm(), &form->progressForm(), &form->settingsForm(),
+                                    &form->hexDecForm()};
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(windows[i]->size(), scaled(designs[i], c.density)) << "window " << i + 1;
         EXPECT_EQ(form->minimumSize(), scaled({1020, 400}, c.density));
         EXPECT_EQ(form->GoodImage->size(), scaled({22, 22}, c.density));
-        ASSERT_NE(w.encryptForm, nullptr);
-        EXPECT_EQ(w.encryptForm->size(), QSize(901, 311));
+        EXPECT_EQ(form->encryptForm().size(), QSize(901, 311));
     }
 }
 
