@@ -3,6 +3,9 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+
+#include <array>
 
 namespace lumo::app {
 
@@ -198,12 +201,32 @@ QPixmap glyphPixmap(Glyph glyph, int size)
     return pm;
 }
 
+namespace {
+
+// The icons painted so far, one per glyph (a button and its menu item share theirs). A
+// child of the application, so that its pixmaps go before the application does.
+class GlyphIcons final : public QObject {
+public:
+    using QObject::QObject;
+    std::array<QIcon, static_cast<std::size_t>(Glyph::App) + 1> icons;
+};
+
+} // namespace
+
 QIcon glyphIcon(Glyph glyph)
 {
-    QIcon icon;
+    static QPointer<GlyphIcons> cache;
+    if (!cache && qGuiApp)
+        cache = new GlyphIcons(qGuiApp);
+    QIcon* icon = cache ? &cache->icons[static_cast<std::size_t>(glyph)] : nullptr;
+    if (icon && !icon->isNull())
+        return *icon;
+    QIcon made;
     for (int size : {16, 20, 24, 32, 48})
-        icon.addPixmap(glyphPixmap(glyph, size));
-    return icon;
+        made.addPixmap(glyphPixmap(glyph, size));
+    if (icon)
+        *icon = made;
+    return made;
 }
 
 } // namespace lumo::app

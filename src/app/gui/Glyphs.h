@@ -17,13 +17,13 @@ enum class Glyph {
     Open,     // folder
     Good,     // every grid field encoded
     Bad,      // some grid field could not be encoded
-    App,      // window icon
+    App,      // window icon; the last
 };
 
 // The picture at size x size device-independent pixels, drawn for the screen's
 // device pixel ratio.
 QPixmap glyphPixmap(Glyph glyph, int size);
-// An icon with the picture at the usual button sizes.
+// An icon with the picture at the usual button sizes; painted once for the application.
 QIcon glyphIcon(Glyph glyph);
 
 } // namespace lumo::app
