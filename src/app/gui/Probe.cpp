@@ -13,6 +13,7 @@
 #ifndef _WIN32
 #include <QSocketNotifier>
 
+#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -27,6 +28,17 @@ long long monotonicUs()
         .count();
 }
 
+// The process's CPU time, all threads; -1 where it is not read.
+long long processCpuUs()
+{
+#ifndef _WIN32
+    timespec t{};
+    if (::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) == 0)
+        return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+#endif
+    return -1;
+}
+
 // Waits for the window's first paint event; the line is printed at the next turn of the
 // event loop, after the painted pixels were handed to the window system.
 class FirstPaint final : public QObject {
@@ -37,7 +49,7 @@ public:
         if (e->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
             QTimer::singleShot(0, this, [this] {
-                std::printf("shown %lld\n", monotonicUs());
+                std::printf("shown %lld %lld\n", monotonicUs(), processCpuUs());
                 std::fflush(stdout);
                 deleteLater();
             });
