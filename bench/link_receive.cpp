@@ -73,6 +73,7 @@
 #include <string>
 #include <vector>
 
+
 namespace {
 
 using namespace lumo;
@@ -260,55 +261,6 @@ struct ReceiveRig {
     link::ReceiveLoop loop;
 };
 
-// The window's receiving side: the controls the link controller drives, Timer1 in the
-// event loop, the log writer into a shown log view, and the controller (made by
-// connect(), after what is to run before it on Timer1's ticks), whose driver the factory
-// makes when "Přijímat" is chosen (prijimat.click()).
-struct WindowRig {
-    WindowRig(base::Clock& clock, bool times = false)
-        : clock(clock), tables(ReceiveRig::sampleTables()), writer(clock, tables), receiveLog(writer, view),
-          receiveTimer(&timer1)
-    {
-        mode.addButton(&debug, 0);
-        mode.addButton(&config, 1);
-        debug.setChecked(true);
-        timer1.setInterval(link::kReceiveTickMs);
-        writer.renderer().setShowTimes(times);
-        view.resize(800, 450);
-        view.show();
-        writer.setLogSink(&view);
-    }
-    void connect(link::LinkController::DriverFactory makeDriver)
-    {
-        link::LinkWidgets w;
-        w.prijimatButton = &prijimat;
-        w.seznamZarizeni = &list;
-        w.firmwareLabel = &firmware;
-        w.radioGroup1 = &mode;
-        w.idEdit = &id;
-        w.timer1 = &receiveTimer;
-        controller = std::make_unique<link::LinkController>(w, std::move(makeDriver), prompter, clock, receiveLog,
-                                                            nullptr, &window);
-    }
-
-    base::Clock& clock;
-    QWidget window;
-    QPushButton prijimat{&window};
-    QComboBox list{&window};
-    QLabel firmware{&window};
-    QRadioButton debug{&window}, config{&window};
-    QButtonGroup mode;
-    QLineEdit id{&window};
-    QTimer timer1;
-    base::NameTables tables;
-    log::LogWriter writer;
-    log::LogView view;
-    ViewLog receiveLog;
-    QuietPrompter prompter;
-    link::QtReceiveTimer receiveTimer;
-    std::unique_ptr<link::LinkController> controller;
-};
-
 void BM_ReceiveSaturatedBus(benchmark::State& state)
 {
     constexpr std::int64_t kBurstMs = 5000;
@@ -378,19 +330,47 @@ void BM_ReceiveSaturatedBusInTheWindow(benchmark::State& state)
         auto measured = std::make_unique<MeasuredDriver>(std::move(sim));
         MeasuredDriver& driver = *measured;
 
-        WindowRig r(clock, times);
-        QTimer& timer1 = r.timer1;
-        ViewLog& receiveLog = r.receiveLog;
+        QWidget window;
+        QPushButton prijimat(&window);
+        QComboBox list(&window);
+        QLabel firmware(&window);
+        QRadioButton debug(&window), config(&window);
+        QButtonGroup mode;
+        mode.addButton(&debug, 0);
+        mode.addButton(&config, 1);
+        debug.setChecked(true);
+        QLineEdit id(&window);
+        QTimer timer1;
+        timer1.setInterval(link::kReceiveTickMs);
         // The longest tick: the controller's slot runs between these two.
         qint64 tickStartNs = 0, longestTickMs = 0;
         QElapsedTimer tickClock;
         tickClock.start();
         QObject::connect(&timer1, &QTimer::timeout, [&] { tickStartNs = tickClock.nsecsElapsed(); });
-        r.connect([&measured] { return std::unique_ptr<link::FtDriver>(std::move(measured)); });
+        base::NameTables tables = ReceiveRig::sampleTables();
+        log::LogWriter writer(clock, tables);
+        writer.renderer().setShowTimes(times);
+        log::LogView view;
+        view.resize(800, 450);
+        view.show();
+        writer.setLogSink(&view);
+        ViewLog receiveLog(writer, view);
+        QuietPrompter prompter;
+        link::LinkWidgets w;
+        w.prijimatButton = &prijimat;
+        w.seznamZarizeni = &list;
+        w.firmwareLabel = &firmware;
+        w.radioGroup1 = &mode;
+        w.idEdit = &id;
+        link::QtReceiveTimer receiveTimer(&timer1);
+        w.timer1 = &receiveTimer;
+        link::LinkController controller(
+            w, [&measured] { return std::unique_ptr<link::FtDriver>(std::move(measured)); }, prompter, clock,
+            receiveLog, nullptr, &window);
         QObject::connect(&timer1, &QTimer::timeout, [&] {
             longestTickMs = std::max(longestTickMs, (tickClock.nsecsElapsed() - tickStartNs) / 1'000'000);
         });
-        r.prijimat.click();
+        prijimat.click();
         if (!timer1.isActive()) {
             state.SkipWithError("receiving did not start");
             return;
@@ -470,7 +450,7 @@ void BM_ReceiveSaturatedBusInTheWindow(benchmark::State& state)
                     times ? "with time reports and \"Časy\"" : "without time reports or \"Časy\"", chatter.sent,
                     busBytesPerMessage, carriable, hostBytesPerMessage,
                     100.0 * carriable / static_cast<double>(chatter.sent), receiveLog.messages, 100.0 * loggedShare,
-                    receiveLog.bufferFull, r.prompter.boxes, static_cast<long long>(longestGap),
+                    receiveLog.bufferFull, prompter.boxes, static_cast<long long>(longestGap),
                     static_cast<long long>(longestTickMs), 100.0 * share,
                     100.0 * simS / wallS, 100.0 * heartbeatShare);
         timer1.stop();
@@ -519,12 +499,39 @@ void BM_ReceiveInTheWindowOverPty(benchmark::State& state)
             break;
         }
         base::SystemClock clock;
-        WindowRig r(clock);
+        QWidget window;
+        QPushButton prijimat(&window);
+        QComboBox list(&window);
+        QLabel firmware(&window);
+        QRadioButton debug(&window), config(&window);
+        QButtonGroup mode;
+        mode.addButton(&debug, 0);
+        mode.addButton(&config, 1);
+        debug.setChecked(true);
+        QLineEdit id(&window);
+        QTimer timer1;
+        timer1.setInterval(link::kReceiveTickMs);
+        base::NameTables tables = ReceiveRig::sampleTables();
+        log::LogWriter writer(clock, tables);
+        log::LogView view;
+        view.resize(800, 450);
+        view.show();
+        writer.setLogSink(&view);
+        ViewLog receiveLog(writer, view);
+        QuietPrompter prompter;
+        link::LinkWidgets w;
+        w.prijimatButton = &prijimat;
+        w.seznamZarizeni = &list;
+        w.firmwareLabel = &firmware;
+        w.radioGroup1 = &mode;
+        w.idEdit = &id;
+        link::QtReceiveTimer receiveTimer(&timer1);
+        w.timer1 = &receiveTimer;
         const std::string port = simulator.path;
-        r.connect(
-            [port] { return std::unique_ptr<link::FtDriver>(new link::TtyDriver("", link::PortsFromOptions({port}, ""))); });
-        QTimer& timer1 = r.timer1;
-        ViewLog& receiveLog = r.receiveLog;
+        link::LinkController controller(
+            w,
+            [port] { return std::unique_ptr<link::FtDriver>(new link::TtyDriver("", link::PortsFromOptions({port}, ""))); },
+            prompter, clock, receiveLog, nullptr, &window);
 
         const auto runLoopMs = [](int ms) {
             QEventLoop loop;
@@ -534,7 +541,7 @@ void BM_ReceiveInTheWindowOverPty(benchmark::State& state)
         const std::int64_t cpu0 = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
         const std::int64_t wall0 = cpuNs(CLOCK_MONOTONIC);
         // The replay starts when receiving does.
-        r.prijimat.click();
+        prijimat.click();
         if (!timer1.isActive()) {
             state.SkipWithError("receiving did not start");
             break;
